@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test in the release build and in the
+# AddressSanitizer + UndefinedBehaviorSanitizer build; warnings are errors.
+# The last line printed is the test runner's summary of the sanitizer run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+mkdir -p build
+
+for preset in release asan; do
+  echo "== $preset: configure and build"
+  log="build/$preset-build.log"
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+  fi
+done
+
+status=0
+for preset in release asan; do
+  echo "== $preset: tests"
+  ctest --preset "$preset" -j "$jobs" | grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^Total Test time|^$' || status=1
+done
+exit $status

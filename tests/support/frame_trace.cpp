@@ -1,0 +1,77 @@
+// The frame tracer: see the header.
+#include "support/frame_trace.h"
+
+#include "hill/hill_image.h"
+#include "hill/random.h"
+
+namespace test {
+
+std::uint32_t NextState(std::uint32_t state) { return state * 214013u + 2531011u; }
+int Result(std::uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFFu); }
+
+int ShadeOf(D3DCOLOR colour) {
+  const int s = static_cast<int>(colour & 0xFFu);
+  return colour == Gray(s) ? s : -1;
+}
+
+FrameTrace PaintTraced(RecordingDevice& device) {
+  FrameTrace trace;
+  std::uint32_t before = randomState;
+  const std::uint32_t start = randomState;
+  int cell = 0;
+  device.onFill = [&](const RECT& rect, D3DCOLOR) {
+    const int row = cell / kCells;
+    const int col = cell % kCells;
+    ++cell;
+    if (rect.left != col + kOrigin || rect.top != row + kOrigin) {
+      trace.orderedFills = false;
+    }
+    const std::uint32_t s1 = NextState(before);
+    if (randomState != s1) {
+      const std::uint32_t s2 = NextState(s1);
+      const std::uint32_t s3 = NextState(s2);
+      const std::uint32_t s4 = NextState(s3);
+      if (randomState != s4 || hillImage.hillTop != row || hillImage.hillLeft != col) {
+        trace.consistentDraws = false;
+      }
+      trace.hills.push_back({row, col, Result(s1), Result(s2), hillImage.hillWidth, Result(s3),
+                             hillImage.hillHeight, Result(s4), hillImage.hillPeak});
+    }
+    before = randomState;
+  };
+  device.ResetFrame();
+  hillImage.Paint();
+  device.onFill = nullptr;
+
+  for (std::uint32_t s = start; s != randomState; s = NextState(s)) {
+    ++trace.draws;
+  }
+  trace.picture = device.picture;
+  trace.fills = device.fills;
+  for (D3DCOLOR colour : trace.picture) {
+    const int shade = ShadeOf(colour);
+    trace.nonBlack += shade != 0 ? 1 : 0;
+    trace.shadeSum += shade;
+    trace.brightest = shade > trace.brightest ? shade : trace.brightest;
+  }
+  return trace;
+}
+
+std::vector<Picture> ReferenceFrames(int count) {
+  const std::uint32_t savedState = randomState;
+  const HillImage savedImage = hillImage;
+  RecordingDevice device;
+  randomState = 1;
+  hillImage.SetDevice(&device);
+  std::vector<Picture> frames;
+  for (int i = 0; i < count; ++i) {
+    device.ResetFrame();
+    hillImage.Paint();
+    frames.push_back(device.picture);
+  }
+  randomState = savedState;
+  hillImage = savedImage;
+  return frames;
+}
+
+}  // namespace test

@@ -33,6 +33,9 @@ void RecordingDevice::ResetFrame() {
 
 DWORD RecordingDevice::Release() {
   log.push_back("Release");
+  if (releaseLog != nullptr) {
+    releaseLog->emplace_back("device");
+  }
   return static_cast<DWORD>(--references);
 }
 

@@ -59,6 +59,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
   RecordingSurface surface;
   Picture picture{};
   std::vector<std::string> log;  // every call but the fills, in order
+  std::vector<std::string>* releaseLog = nullptr;  // "device" on each Release
   int references = 1;
   int fills = 0;
   int badFills = 0;  // not one cell of the picture, wrong surface, or no reference held

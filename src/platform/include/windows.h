@@ -55,6 +55,7 @@ using HGDIOBJ = HGDIOBJ__*;
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 #define S_OK static_cast<HRESULT>(0)
 #define E_FAIL static_cast<HRESULT>(0x80004005u)
+#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
 
 // ---- records ---------------------------------------------------------------
 struct RECT {

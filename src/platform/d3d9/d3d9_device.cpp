@@ -1,0 +1,207 @@
+// Devices of the software runtime. Every entry point checks its arguments
+// first and answers D3DERR_INVALIDCALL, writing nothing, when they are wrong.
+#include "d3d9/d3d9_device.h"
+
+#include <algorithm>
+
+#include "d3d9/d3d9_interface.h"
+#include "internal/frame_copy.h"
+#include "internal/window_present.h"
+
+namespace d3d9 {
+
+namespace {
+
+constexpr DWORD kClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+
+RECT Whole(const Surface& surface) { return RECT{0, 0, surface.Width(), surface.Height()}; }
+
+void Unite(RECT& into, const RECT& r) {
+  if (platform::IsEmpty(into)) {
+    into = r;
+    return;
+  }
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
+bool Covers(const RECT& r, const Surface& surface) {
+  return r.left <= 0 && r.top <= 0 && r.right >= surface.Width() && r.bottom >= surface.Height();
+}
+
+// A clear rectangle clipped to the surface (the viewport covers all of it).
+RECT Clip(const D3DRECT& r, const Surface& surface) {
+  return RECT{std::max<LONG>(r.x1, 0), std::max<LONG>(r.y1, 0), std::min<LONG>(r.x2, surface.Width()),
+              std::min<LONG>(r.y2, surface.Height())};
+}
+
+template <class T>
+void FillRect(T* pixels, int pitch, const RECT& r, T value) {
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    std::fill(pixels + y * pitch + r.left, pixels + y * pitch + r.right, value);
+  }
+}
+
+}  // namespace
+
+Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
+    : RefCounted(1), parent_(parent), window_(window) {
+  const auto width = static_cast<int>(pp.BackBufferWidth);
+  const auto height = static_cast<int>(pp.BackBufferHeight);
+  for (UINT i = 0; i < pp.BackBufferCount; ++i) {
+    backBuffers_.push_back(std::make_unique<Surface>(*this, width, height, pp.BackBufferFormat));
+  }
+  if (pp.EnableAutoDepthStencil) {
+    depth_ = std::make_unique<Surface>(*this, width, height, pp.AutoDepthStencilFormat);
+  }
+  parent_.AddRef();
+}
+
+Device::~Device() { parent_.Release(); }
+
+Surface* Device::Own(IDirect3DSurface9* surface) {
+  for (const auto& own : backBuffers_) {
+    if (own.get() == surface) {
+      return own.get();
+    }
+  }
+  if (depth_ != nullptr && depth_.get() == surface) {
+    return depth_.get();
+  }
+  return nullptr;
+}
+
+void Device::Touch(const RECT& rect) {
+  Unite(written_, rect);
+  Unite(changed_, rect);
+}
+
+void Device::FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour) {
+  FillRect(surface.Pixels(), surface.Width(), rect, colour);
+  if (&surface == backBuffers_.front().get()) {
+    Touch(rect);
+  }
+}
+
+HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
+  (void)Stencil;  // no stencil buffer exists to take it
+  if ((Flags & ~kClearFlags) != 0 || (Count != 0 && pRects == nullptr)) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (((Flags & D3DCLEAR_ZBUFFER) != 0 && depth_ == nullptr) || (Flags & D3DCLEAR_STENCIL) != 0) {
+    return D3DERR_INVALIDCALL;  // a D16 buffer has no stencil bits
+  }
+
+  Surface& target = *backBuffers_.front();
+  const auto clearTarget = [&](const RECT& r) {
+    if (Covers(r, target)) {
+      // Only the pixels written since the last clear of this colour need it again.
+      const RECT rewrite = uniform_ && uniformColour_ == Color ? written_ : Whole(target);
+      FillRect(target.Pixels(), target.Width(), rewrite, Color);
+      Unite(changed_, rewrite);
+      uniform_ = true;
+      uniformColour_ = Color;
+      written_ = RECT{};
+    } else {
+      FillColour(target, r, Color);
+    }
+  };
+  const auto depthValue = static_cast<std::uint16_t>(std::clamp(Z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+
+  const DWORD rectangles = Count == 0 ? 1 : Count;
+  for (DWORD i = 0; i < rectangles; ++i) {
+    const RECT r = Count == 0 ? Whole(target) : Clip(pRects[i], target);
+    if (platform::IsEmpty(r)) {
+      continue;
+    }
+    if ((Flags & D3DCLEAR_TARGET) != 0) {
+      clearTarget(r);
+    }
+    if ((Flags & D3DCLEAR_ZBUFFER) != 0) {
+      FillRect(depth_->Depth(), depth_->Width(), r, depthValue);
+    }
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::BeginScene() {
+  if (inScene_) {
+    return D3DERR_INVALIDCALL;
+  }
+  inScene_ = true;
+  return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+  if (!inScene_) {
+    return D3DERR_INVALIDCALL;
+  }
+  inScene_ = false;
+  return D3D_OK;
+}
+
+HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                              IDirect3DSurface9** ppBackBuffer) {
+  if (ppBackBuffer == nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  *ppBackBuffer = nullptr;
+  if (iSwapChain != 0 || iBackBuffer >= backBuffers_.size() || Type != D3DBACKBUFFER_TYPE_MONO) {
+    return D3DERR_INVALIDCALL;
+  }
+  Surface* surface = backBuffers_[iBackBuffer].get();
+  surface->AddRef();  // the caller's reference, which also keeps this device alive
+  *ppBackBuffer = surface;
+  return D3D_OK;
+}
+
+HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
+  Surface* surface = Own(pSurface);
+  if (surface == nullptr || surface->IsDepth()) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (pRect == nullptr) {
+    FillColour(*surface, Whole(*surface), color);
+    return D3D_OK;
+  }
+  const RECT r = *pRect;
+  if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > surface->Width() ||
+      r.bottom > surface->Height()) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (r.right - r.left == 1 && r.bottom - r.top == 1) {
+    // The hill picture fills one pixel at a time: no loops for those.
+    surface->Pixels()[r.top * surface->Width() + r.left] = color;
+    if (surface == backBuffers_.front().get()) {
+      Touch(r);
+    }
+    return D3D_OK;
+  }
+  FillColour(*surface, r, color);
+  return D3D_OK;
+}
+
+HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                        const RGNDATA* pDirtyRegion) {
+  (void)pDirtyRegion;  // a hint only; the runtime knows what changed
+  // Source and destination rectangles are for the copy swap effect, which
+  // this runtime presents whole.
+  if (pSourceRect != nullptr || pDestRect != nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  const HWND window = hDestWindowOverride != nullptr ? hDestWindowOverride : window_;
+  const Surface& frame = *backBuffers_.front();
+  const platform::FrameView view{frame.Pixels(), frame.Width(), frame.Height(), frame.Width()};
+  // A frame that goes to another window than the last one goes whole.
+  const RECT changed = window == presentedWindow_ ? changed_ : Whole(frame);
+  if (!platform::PresentToWindow(window, this, view, changed)) {
+    return D3DERR_INVALIDCALL;
+  }
+  presentedWindow_ = window;
+  changed_ = RECT{};
+  return D3D_OK;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,59 @@
+// A device of the software runtime: CPU back buffers, an optional 16-bit
+// depth buffer, the scene state, and presentation into the device window.
+// No primitives are drawn: clears and colour fills are the only writes.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "d3d9/d3d9_surface.h"
+#include "d3d9/ref_counted.h"
+
+namespace d3d9 {
+
+class Direct3D9;
+
+class Device final : public RefCounted<Device, IDirect3DDevice9> {
+ public:
+  // Takes a reference on `parent`, given back when the device goes.
+  Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp);
+
+  void OnFirstReference() {}
+  void OnLastRelease() { delete this; }
+
+  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                        IDirect3DSurface9** ppBackBuffer) override;
+  HRESULT ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) override;
+  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                  const RGNDATA* pDirtyRegion) override;
+
+ private:
+  ~Device();
+
+  // The surface of this device that `surface` names, or null: a pointer the
+  // device did not hand out is never dereferenced.
+  Surface* Own(IDirect3DSurface9* surface);
+  void FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour);
+  void Touch(const RECT& rect);
+
+  Direct3D9& parent_;
+  HWND window_;
+  std::vector<std::unique_ptr<Surface>> backBuffers_;
+  std::unique_ptr<Surface> depth_;
+  bool inScene_ = false;
+
+  // What the runtime knows of the presented back buffer, so that a frame
+  // sends and clears no more than it must. `uniform_`: every pixel outside
+  // `written_` holds `uniformColour_`. `changed_`: what differs from the
+  // last frame presented.
+  bool uniform_ = false;
+  D3DCOLOR uniformColour_ = 0;
+  RECT written_{};
+  RECT changed_{};
+  HWND presentedWindow_ = nullptr;  // where the last frame went
+};
+
+}  // namespace d3d9

@@ -1,0 +1,25 @@
+// Copying a frame into a window's pixels: row by row where the sizes agree,
+// nearest-neighbour scaled where they do not.
+#pragma once
+
+#include "internal/window_present.h"
+
+namespace platform {
+
+struct PixelTarget {
+  std::uint32_t* pixels;
+  int width;
+  int height;
+  std::ptrdiff_t pitch;  // in pixels
+};
+
+// Copies the part `area` of `frame` (clipped to it) into `target`, which
+// shows the whole frame scaled to its own size. Returns the rectangle of the
+// target that was written.
+RECT CopyFrame(const FrameView& frame, RECT area, const PixelTarget& target);
+
+// The whole of a frame.
+inline RECT WholeFrame(const FrameView& frame) { return RECT{0, 0, frame.width, frame.height}; }
+inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+}  // namespace platform

@@ -19,6 +19,6 @@ done
 status=0
 for preset in release asan; do
   echo "== $preset: tests"
-  ctest --preset "$preset" -j "$jobs" | grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^Total Test time|^$' || status=1
+  ctest --preset "$preset" -j "$jobs" | grep -v -E '^ *Start +[0-9]+:|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^Total Test time|^$' || status=1
 done
 exit $status

@@ -75,6 +75,8 @@ const FailureCase kFailures[] = {
      Concat(kSearch, {kCheckType, kCheckFormat, kCaps, kCreate})},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class CreationFailureTest : public DisplayDeviceTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CreationFailureTest, KeepsTheDirect3DObjectOnly) {

@@ -1,0 +1,95 @@
+// Whole frames on the real software runtime: the device the program creates,
+// the frames it draws, read back from the window they were presented into.
+#include <gtest/gtest.h>
+
+#include "display/display_device.h"
+#include "hill/hill_image.h"
+#include "hill/random.h"
+#include "support/frame_trace.h"
+#include "support/memory_window.h"
+
+namespace {
+
+class FrameOnRuntimeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    randomState = 1;
+    hillImage = HillImage{};
+    mainWindow = test::CreateMemoryWindow(800, 600, 0x00123456u);
+  }
+  void TearDown() override {
+    ReleaseDisplayDevice();
+    direct3D = nullptr;
+    displayDevice = nullptr;
+    test::DestroyMemoryWindow(mainWindow);
+    mainWindow = nullptr;
+    hillImage = HillImage{};
+    randomState = 1;
+  }
+
+  // The pixels shown that differ from white outside the picture, and from
+  // the reference inside it.
+  int WrongPixels(const test::Picture& reference) {
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
+        const std::uint32_t expected =
+            inside ? test::At(reference, y - 50, x - 50) & 0x00FFFFFFu : 0x00FFFFFFu;
+        wrong += test::PixelAt(mainWindow, x, y) != expected ? 1 : 0;
+      }
+    }
+    return wrong;
+  }
+};
+
+TEST_F(FrameOnRuntimeTest, CreatesTheProgramsDevice) {
+  CreateDisplayDevice();
+  ASSERT_NE(direct3D, nullptr);
+  ASSERT_NE(displayDevice, nullptr);
+  EXPECT_EQ(hillImage.device, displayDevice);
+  IDirect3DSurface9* backBuffer = nullptr;
+  ASSERT_EQ(displayDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+  // 800 x 600 exactly: the last pixel can be filled, the next one cannot.
+  const RECT last{799, 599, 800, 600};
+  const RECT beyond{800, 599, 801, 600};
+  EXPECT_EQ(displayDevice->ColorFill(backBuffer, &last, 0xFF000000u), D3D_OK);
+  EXPECT_EQ(displayDevice->ColorFill(backBuffer, &beyond, 0xFF000000u), D3DERR_INVALIDCALL);
+  // The 16-bit depth buffer exists: it can be cleared.
+  EXPECT_EQ(displayDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  backBuffer->Release();
+}
+
+TEST_F(FrameOnRuntimeTest, FramesAreTheReferencePicturesOnWhite) {
+  const auto reference = test::ReferenceFrames(3);
+  CreateDisplayDevice();
+  ASSERT_NE(displayDevice, nullptr);
+  for (const auto& picture : reference) {
+    DrawFrame();
+    EXPECT_EQ(WrongPixels(picture), 0);
+  }
+  EXPECT_EQ(test::FindMemoryWindow(mainWindow)->presents, 3);
+}
+
+TEST_F(FrameOnRuntimeTest, ReleaseLeavesNoReference) {
+  CreateDisplayDevice();
+  ASSERT_NE(displayDevice, nullptr);
+  DrawFrame();
+  direct3D->AddRef();  // keep the object to look at it after the release
+  ReleaseDisplayDevice();
+  EXPECT_EQ(direct3D->Release(), 0u);  // the device gave its reference back too
+  direct3D = nullptr;
+  displayDevice = nullptr;
+}
+
+TEST_F(FrameOnRuntimeTest, NoPresentableWindowMeansNoDevice) {
+  test::DestroyMemoryWindow(mainWindow);
+  CreateDisplayDevice();
+  EXPECT_NE(direct3D, nullptr);
+  EXPECT_EQ(displayDevice, nullptr);
+  DrawFrame();
+  EXPECT_EQ(randomState, 1u);
+  mainWindow = test::CreateMemoryWindow(1, 1);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Draws the program's icon, a small picture of hills: gray sine-shaped bumps
+on a black square with a white rim, as the window shows them. Writes the
+embedded icon (resource 107) and the PNG of the desktop entry."""
+import math
+import struct
+import sys
+import zlib
+
+
+def draw(size):
+    rim = max(1, size // 12)
+    hills = [  # left, top, width, height, peak (fractions of the square)
+        (0.10, 0.12, 0.45, 0.40, 0.95),
+        (0.50, 0.30, 0.42, 0.35, 0.80),
+        (0.18, 0.58, 0.55, 0.36, 1.00),
+    ]
+    pixels = []
+    inner = size - 2 * rim
+    for y in range(size):
+        row = []
+        for x in range(size):
+            if x < rim or y < rim or x >= size - rim or y >= size - rim:
+                row.append(0xFFFFFFFF)
+                continue
+            u = (x - rim + 0.5) / inner
+            v = (y - rim + 0.5) / inner
+            shade = 0.0
+            for left, top, w, h, peak in hills:
+                if left <= u <= left + w and top <= v <= top + h:
+                    shade = max(shade, math.sin(math.pi * (u - left) / w) * math.sin(math.pi * (v - top) / h) * peak)
+            s = int(shade * 255)
+            row.append(0xFF000000 | s << 16 | s << 8 | s)
+        pixels.append(row)
+    return pixels
+
+
+def png(pixels):
+    size = len(pixels)
+    raw = b"".join(b"\0" + b"".join(struct.pack(">I", ((p & 0xFFFFFF) << 8) | (p >> 24)) for p in row) for row in pixels)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    icon = draw(32)
+    with open(f"{root}/src/platform/win32/icon_107.inc", "w") as out:
+        out.write("// Icon 107 of the program's module, 32 x 32 ARGB: drawn by scripts/make-icon.py.\n")
+        for row in icon:
+            out.write(" ".join(f"0x{p:08X}u," for p in row) + "\n")
+    with open(f"{root}/resources/hills.png", "wb") as out:
+        out.write(png(draw(48)))
+
+
+main()

@@ -1,0 +1,226 @@
+// The message queue. Posted messages wait in a ring in the order they came;
+// the window system's events are read only when no posted message waits,
+// and only as many as the ring has room for (the rest wait in SDL's queue).
+// Events that the platform sends rather than posts (size, move, activation)
+// reach the window procedure from inside PeekMessage, as they do there.
+#include "win32/message_queue.h"
+
+#include <SDL.h>
+
+#include <array>
+
+#include "win32/keyboard.h"
+#include "win32/video.h"
+#include "win32/window.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr std::size_t kCapacity = 10000;
+// Room kept for what one event can add (a close request for every window).
+constexpr std::size_t kEventRoom = kMaxWindows + 1;
+
+constinit std::array<MSG, kCapacity> ring{};
+constinit std::size_t head = 0;
+constinit std::size_t count = 0;
+constinit bool quitPending = false;
+constinit int quitCode = 0;
+
+MSG& At(std::size_t i) { return ring[(head + i) % kCapacity]; }
+
+void RemoveAt(std::size_t i) {
+  // Later messages move up one place; removal from the front is the rule.
+  for (std::size_t j = i; j > 0; --j) {
+    At(j) = At(j - 1);
+  }
+  head = (head + 1) % kCapacity;
+  --count;
+}
+
+bool Matches(const MSG& msg, HWND window, UINT first, UINT last) {
+  const bool anyWindow = window == nullptr;
+  const bool threadOnly = window == reinterpret_cast<HWND>(-1);
+  const bool windowOk = anyWindow || (threadOnly ? msg.hwnd == nullptr : msg.hwnd == window);
+  const bool rangeOk = (first == 0 && last == 0) || (msg.message >= first && msg.message <= last);
+  return windowOk && rangeOk;
+}
+
+MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return MSG{window, message, wParam, lParam, static_cast<DWORD>(SDL_GetTicks()), POINT{0, 0}};
+}
+
+void WindowEvent(const SDL_WindowEvent& event) {
+  Window* w = FromSdlId(event.windowID);
+  if (w == nullptr || w->destroying) {
+    return;
+  }
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Post(HandleOf(*w), WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      w->needsPaint = true;
+      w->needsErase = true;
+      w->stale = true;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (event.data1 != w->width || event.data2 != w->height) {
+        // The class asks for a whole redraw on any change of size.
+        w->width = event.data1;
+        w->height = event.data2;
+        w->needsPaint = true;
+        w->needsErase = true;
+        w->stale = true;
+        Send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w->width, w->height));
+      }
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      w->x = event.data1;
+      w->y = event.data2;
+      Send(*w, WM_MOVE, 0, MAKELPARAM(w->x, w->y));
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!w->minimized) {
+        w->minimized = true;
+        Send(*w, WM_SIZE, SIZE_MINIMIZED, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      w->maximized = true;
+      w->minimized = false;
+      w->stale = true;
+      Send(*w, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->width, w->height));
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      if (w->minimized || w->maximized) {
+        w->minimized = false;
+        w->maximized = false;
+        Send(*w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
+      }
+      w->needsPaint = true;
+      w->needsErase = true;
+      w->stale = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Send(*w, WM_ACTIVATE, WA_ACTIVE, 0);
+      if (w->used) {
+        Send(*w, WM_SETFOCUS, 0, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Send(*w, WM_ACTIVATE, WA_INACTIVE, 0);
+      if (w->used) {
+        Send(*w, WM_KILLFOCUS, 0, 0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      Window* w = FromSdlId(event.key.windowID);
+      UINT message = 0;
+      WPARAM key = 0;
+      LPARAM lParam = 0;
+      if (w != nullptr && KeyMessage(event, message, key, lParam)) {
+        Post(HandleOf(*w), message, key, lParam);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      WindowEvent(event.window);
+      break;
+    default:
+      break;  // SDL's quit event among them: close requests come per window and from signals
+  }
+}
+
+// Turns waiting signals and window-system events into messages.
+void ReadEvents() {
+  if (TakeCloseSignal()) {
+    ForEachWindow([](Window& w) { Post(HandleOf(w), WM_CLOSE, 0, 0); });
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    return;
+  }
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    Translate(event);
+  }
+}
+
+bool TakePosted(MSG& msg, HWND window, UINT first, UINT last, UINT remove) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Matches(At(i), window, first, last)) {
+      msg = At(i);
+      if ((remove & PM_REMOVE) != 0) {
+        RemoveAt(i);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (count == kCapacity) {
+    return false;
+  }
+  ring[(head + count) % kCapacity] = Make(window, message, wParam, lParam);
+  ++count;
+  return true;
+}
+
+void PostQuit(int exitCode) {
+  quitPending = true;
+  quitCode = exitCode;
+}
+
+bool Peek(MSG& msg, HWND window, UINT first, UINT last, UINT remove) {
+  if (TakePosted(msg, window, first, last, remove)) {
+    return true;
+  }
+  const bool wantsQuit = window == nullptr && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last));
+  if (quitPending && wantsQuit) {
+    msg = Make(nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0);
+    if ((remove & PM_REMOVE) != 0) {
+      quitPending = false;
+    }
+    return true;
+  }
+  ReadEvents();
+  if (TakePosted(msg, window, first, last, remove)) {
+    return true;
+  }
+  // A paint request stands until the window is validated; it is not removed.
+  bool found = false;
+  ForEachWindow([&](Window& w) {
+    const HWND hwnd = HandleOf(w);
+    if (!found && w.needsPaint && w.visible && Matches(Make(hwnd, WM_PAINT, 0, 0), window, first, last)) {
+      msg = Make(hwnd, WM_PAINT, 0, 0);
+      found = true;
+    }
+  });
+  return found;
+}
+
+void DiscardMessages(HWND window) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (At(i).hwnd != window) {
+      At(kept++) = At(i);
+    }
+  }
+  count = kept;
+}
+
+}  // namespace win32

@@ -1,0 +1,17 @@
+// The connection to the window system through SDL's video subsystem, made
+// when the first window is created and closed when the program ends.
+#pragma once
+
+namespace win32 {
+
+// Connects on first use. With no X11 or Wayland display to reach, prints one
+// line saying why on stderr (once) and returns false. SDL's own driver
+// variable, where set, is obeyed as it stands.
+bool EnsureVideo();
+// True once signals (SIGINT, SIGTERM) have asked the program to close;
+// clears the request.
+bool TakeCloseSignal();
+// Destroys what is left and disconnects; called by the start-up at exit.
+void ShutDown();
+
+}  // namespace win32

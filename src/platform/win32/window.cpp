@@ -1,0 +1,354 @@
+// Windows over SDL: creation with the platform's messages, destruction, the
+// show commands, the background brush, and presentation of frames into the
+// window's native software framebuffer.
+//
+// Supported: top-level windows only (a parent and a menu are ignored), the
+// client area being the SDL window; WS_POPUP without WS_CAPTION is
+// borderless, WS_THICKFRAME resizable. Creation sends WM_NCCREATE,
+// WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE and, for a visible window,
+// WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE,
+// WM_ACTIVATE, WM_SETFOCUS, WM_ERASEBKGND and WM_WINDOWPOSCHANGED.
+#include "win32/window.h"
+
+#include <SDL.h>
+
+#include <array>
+
+#include "internal/frame_copy.h"
+#include "win32/message_queue.h"
+#include "win32/resources.h"
+#include "win32/video.h"
+#include "win32/window_class.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr int kUseDefault = static_cast<int>(0x80000000u);  // CW_USEDEFAULT
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+
+constinit std::array<Window, kMaxWindows> windows{};
+
+LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
+
+void SetIcon(Window& w) {
+  const Icon* icon = FindIcon(w.windowClass->icon);
+  if (icon == nullptr) {
+    return;  // the window system shows its default icon
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels), icon->width,
+                                                            icon->height, 32, icon->width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(w.sdl, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
+// Gives the slot back; the handle it had names nothing from now on.
+void FreeSlot(Window& w) {
+  if (w.sdl != nullptr) {
+    SDL_DestroyWindow(w.sdl);
+  }
+  if (w.windowClass != nullptr) {
+    --w.windowClass->windows;
+  }
+  const std::uint16_t next = static_cast<std::uint16_t>(w.generation + 1 == 0 ? 1 : w.generation + 1);
+  w = Window{};
+  w.generation = next;
+}
+
+// The messages of showing a window, activation and focus included.
+void SendShowMessages(Window& w) {
+  const HWND hwnd = HandleOf(w);
+  Send(w, WM_SHOWWINDOW, TRUE, 0);
+  WINDOWPOS pos{hwnd, nullptr, w.x, w.y, w.width, w.height, 0x0040 /* SWP_SHOWWINDOW */};
+  Send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  Send(w, WM_ACTIVATEAPP, TRUE, 0);
+  Send(w, WM_NCACTIVATE, TRUE, 0);
+  Send(w, WM_ACTIVATE, WA_ACTIVE, 0);
+  Send(w, WM_SETFOCUS, 0, 0);
+  if (w.used && w.needsErase) {
+    w.needsErase = false;
+    Send(w, WM_ERASEBKGND, 0, 0);
+  }
+  if (w.used) {
+    Send(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  }
+}
+
+}  // namespace
+
+Window* WindowSlots() { return windows.data(); }
+
+HWND HandleOf(const Window& w) {
+  const auto index = static_cast<std::uintptr_t>(&w - windows.data());
+  return reinterpret_cast<HWND>((static_cast<std::uintptr_t>(w.generation) << 16) | (index + 1));
+}
+
+Window* FromHandle(HWND window) {
+  const auto value = reinterpret_cast<std::uintptr_t>(window);
+  const std::uintptr_t index = (value & 0xFFFFu) - 1;
+  if ((value >> 32) != 0 || index >= windows.size()) {
+    return nullptr;
+  }
+  Window& w = windows[index];
+  if (!w.used || w.generation != (value >> 16)) {
+    return nullptr;
+  }
+  return &w;
+}
+
+Window* FromSdlId(std::uint32_t id) {
+  for (Window& w : windows) {
+    if (w.used && w.sdlId == id) {
+      return &w;
+    }
+  }
+  return nullptr;
+}
+
+LRESULT Send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  return w.proc(HandleOf(w), message, wParam, lParam);
+}
+
+HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  WindowClass* windowClass = FindClass(className, instance);
+  if (windowClass == nullptr || !EnsureVideo()) {
+    return nullptr;
+  }
+  Window* slot = nullptr;
+  for (Window& w : windows) {
+    if (!w.used) {
+      slot = &w;
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    return nullptr;
+  }
+
+  if (width == kUseDefault || height == kUseDefault) {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  }
+  if (width < 0 || height < 0) {
+    return nullptr;
+  }
+  const int sdlX = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+  const int sdlY = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) {
+    flags |= SDL_WINDOW_BORDERLESS;
+  }
+  if ((style & WS_THICKFRAME) != 0) {
+    flags |= SDL_WINDOW_RESIZABLE;
+  }
+  SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", sdlX, sdlY, width > 0 ? width : 1,
+                                     height > 0 ? height : 1, flags);
+  if (sdl == nullptr) {
+    return nullptr;
+  }
+
+  const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
+  Window& w = *slot;
+  w = Window{};
+  w.used = true;
+  w.generation = generation;
+  w.windowClass = windowClass;
+  w.proc = windowClass->proc;
+  w.instance = instance;
+  w.style = style & ~WS_VISIBLE;
+  w.exStyle = exStyle;
+  w.sdl = sdl;
+  w.sdlId = SDL_GetWindowID(sdl);
+  SDL_GetWindowPosition(sdl, &w.x, &w.y);
+  w.width = width;
+  w.height = height;
+  w.needsPaint = true;
+  w.needsErase = true;
+  w.stale = true;
+  ++windowClass->windows;
+  SetIcon(w);
+  const HWND hwnd = HandleOf(w);
+
+  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, className,
+                   exStyle};
+  const auto create = reinterpret_cast<LPARAM>(&cs);
+  if (!Send(w, WM_NCCREATE, 0, create)) {
+    Send(w, WM_NCDESTROY, 0, 0);
+    FreeSlot(w);
+    return nullptr;
+  }
+  RECT client{w.x, w.y, w.x + w.width, w.y + w.height};
+  Send(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+  if (Send(w, WM_CREATE, 0, create) == -1) {
+    DestroyWindow(w);
+    return nullptr;
+  }
+  Send(w, WM_SIZE, SIZE_RESTORED, SizeParam(w));
+  Send(w, WM_MOVE, 0, MAKELPARAM(w.x, w.y));
+  if (FromHandle(hwnd) == nullptr) {
+    return nullptr;  // destroyed by its own procedure meanwhile
+  }
+  if ((style & WS_VISIBLE) != 0) {
+    ShowWindow(w, SW_SHOW);
+  }
+  return FromHandle(hwnd) != nullptr ? hwnd : nullptr;
+}
+
+bool DestroyWindow(Window& w) {
+  if (w.destroying) {
+    return true;
+  }
+  w.destroying = true;
+  const HWND hwnd = HandleOf(w);
+  if (w.visible) {
+    SDL_HideWindow(w.sdl);
+    w.visible = false;
+  }
+  Send(w, WM_DESTROY, 0, 0);
+  Send(w, WM_NCDESTROY, 0, 0);
+  DiscardMessages(hwnd);
+  FreeSlot(w);
+  return true;
+}
+
+bool ShowWindow(Window& w, int command) {
+  const bool wasVisible = w.visible;
+  const HWND hwnd = HandleOf(w);
+  switch (command) {
+    case SW_HIDE:
+      if (wasVisible) {
+        Send(w, WM_SHOWWINDOW, FALSE, 0);
+        SDL_HideWindow(w.sdl);
+        w.visible = false;
+        w.style &= ~WS_VISIBLE;
+      }
+      return wasVisible;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      if (!w.visible) {
+        SDL_ShowWindow(w.sdl);
+        w.visible = true;
+        w.style |= WS_VISIBLE;
+      }
+      if (!w.minimized) {
+        SDL_MinimizeWindow(w.sdl);
+        w.minimized = true;
+        w.style |= WS_MINIMIZE;
+        Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      }
+      return wasVisible;
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOWNORMAL:
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOW:
+    case SW_SHOWNA:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      break;
+    default:
+      return false;
+  }
+
+  if (!w.visible) {
+    w.visible = true;
+    w.style |= WS_VISIBLE;
+    SDL_ShowWindow(w.sdl);
+    w.stale = true;
+    w.needsPaint = true;
+    SendShowMessages(w);
+    if (FromHandle(hwnd) == nullptr) {
+      return wasVisible;
+    }
+  }
+  // The start-up gives no show command on this platform: SW_SHOWDEFAULT is SW_SHOWNORMAL.
+  const bool restore = command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT ||
+                       command == SW_SHOWNOACTIVATE;
+  if (command == SW_SHOWMAXIMIZED && !w.maximized) {
+    SDL_MaximizeWindow(w.sdl);
+    w.maximized = true;
+    w.minimized = false;
+    w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+    w.stale = true;
+    Send(w, WM_SIZE, SIZE_MAXIMIZED, SizeParam(w));
+  } else if (restore && (w.minimized || w.maximized)) {
+    SDL_RestoreWindow(w.sdl);
+    w.minimized = false;
+    w.maximized = false;
+    w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    w.stale = true;
+    w.needsPaint = true;
+    Send(w, WM_SIZE, SIZE_RESTORED, SizeParam(w));
+  }
+  return wasVisible;
+}
+
+void FillClient(Window& w, std::uint32_t colour) {
+  if (!w.visible || w.minimized) {
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
+  if (surface == nullptr) {
+    return;
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  SDL_UpdateWindowSurface(w.sdl);
+  w.stale = true;  // the next frame goes whole
+}
+
+bool PresentFrame(Window& w, const void* source, const platform::FrameView& frame, const RECT& changed) {
+  if (!w.visible || w.minimized) {
+    return true;  // nothing shows; the frame after the window returns goes whole
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
+  if (surface == nullptr) {
+    return false;
+  }
+  const RECT area = w.stale || w.lastSource != source ? platform::WholeFrame(frame) : changed;
+  RECT written{};
+  const Uint32 format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+      return false;
+    }
+    written = platform::CopyFrame(frame, area,
+                                  platform::PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                                                        surface->h, surface->pitch / 4});
+    if (SDL_MUSTLOCK(surface)) {
+      SDL_UnlockSurface(surface);
+    }
+  } else {
+    // Another pixel format: SDL converts, the whole frame at once.
+    SDL_Surface* wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
+                                                              frame.height, 32, static_cast<int>(frame.pitch * 4),
+                                                              SDL_PIXELFORMAT_RGB888);
+    if (wrapped == nullptr) {
+      return false;
+    }
+    SDL_BlitScaled(wrapped, nullptr, surface, nullptr);
+    SDL_FreeSurface(wrapped);
+    written = RECT{0, 0, surface->w, surface->h};
+  }
+  if (!platform::IsEmpty(written)) {
+    const SDL_Rect rect{written.left, written.top, written.right - written.left, written.bottom - written.top};
+    SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+  }
+  w.stale = false;
+  w.lastSource = source;
+  return true;
+}
+
+void ReleaseAllWindows() {
+  for (Window& w : windows) {
+    if (w.used) {
+      FreeSlot(w);
+    }
+  }
+}
+
+}  // namespace win32

@@ -1,0 +1,361 @@
+// The X test helpers: see the header.
+#include "support/x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace test {
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) {
+    out.push_back(s.data());
+  }
+  out.push_back(nullptr);
+  return out;
+}
+
+pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& stderrPath,
+            int keepFd = -1) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=")) {
+      environment.push_back(entry);
+    }
+  }
+  for (const std::string& e : env) {
+    environment.push_back(e);
+  }
+  auto args = Pointers(argv);
+  auto envp = Pointers(environment);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err >= 0 ? err : null, 2);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keepFd) {
+        close(fd);
+      }
+    }
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int Decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+}  // namespace
+
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& stderrPath)
+    : pid_(Spawn(argv, env, stderrPath)) {}
+
+Process::~Process() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    Wait(std::chrono::seconds(5));
+  }
+}
+
+bool Process::Running() {
+  if (status_.has_value() || pid_ <= 0) {
+    return false;
+  }
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = Decode(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= end) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status_;
+}
+
+void Process::Signal(int signal) {
+  if (Running()) {
+    kill(pid_, signal);
+  }
+}
+
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  Process process(argv, env);
+  return process.Wait(std::chrono::seconds(10)).value_or(-1000);
+}
+
+VirtualX::VirtualX(const std::string& screen) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return;
+  }
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+               {}, "/dev/null", fds[1]);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') {
+      break;
+    }
+    number += c;
+  }
+  close(fds[0]);
+  if (!number.empty()) {
+    display_ = ":" + number;
+  }
+}
+
+VirtualX::~VirtualX() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+XClient::~XClient() {
+  if (display_ != nullptr) {
+    XCloseDisplay(display_);
+  }
+}
+
+std::string XClient::Title(unsigned long window) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+unsigned long XClient::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  do {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && found == 0; ++i) {
+        if (Title(children[i]) == title && Viewable(children[i])) {
+          found = children[i];
+        }
+      }
+      XFree(children);
+    }
+    if (found != 0) {
+      return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return 0;
+}
+
+namespace {
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool XClient::Exists(unsigned long window) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attributes{};
+  const bool exists = XGetWindowAttributes(display_, window, &attributes) != 0;
+  XSetErrorHandler(previous);
+  return exists;
+}
+
+bool XClient::Viewable(unsigned long window) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attributes{};
+  const bool viewable = XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+  XSetErrorHandler(previous);
+  return viewable;
+}
+
+std::optional<Geometry> XClient::GeometryOf(unsigned long window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    return std::nullopt;
+  }
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return Geometry{x, y, attributes.width, attributes.height, attributes.border_width};
+}
+
+bool XClient::Undecorated(unsigned long window) {
+  const Atom hints = XInternAtom(display_, "_MOTIF_WM_HINTS", True);
+  if (hints == None) {
+    return false;
+  }
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  // flags, functions, decorations, input mode, status: decorations asked for and none.
+  const auto* values = reinterpret_cast<unsigned long*>(data);
+  const bool undecorated = count >= 3 && (values[0] & 2) != 0 && values[2] == 0;
+  XFree(data);
+  return undecorated;
+}
+
+std::optional<Image> XClient::Grab(unsigned long window) {
+  const auto geometry = GeometryOf(window);
+  if (!geometry) {
+    return std::nullopt;
+  }
+  // Read from the root window: what the screen shows where the window is.
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
+                            static_cast<unsigned>(geometry->width), static_cast<unsigned>(geometry->height), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) {
+    return std::nullopt;
+  }
+  Image out{geometry->width, geometry->height, {}};
+  out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
+          static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFFu;
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+void XClient::RequestClose(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+void XClient::FocusByPointer(unsigned long window) {
+  const auto geometry = GeometryOf(window);
+  if (geometry) {
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, geometry->x + geometry->width / 2,
+                 geometry->y + geometry->height / 2);
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+}
+
+void XClient::Sync() { XSync(display_, False); }
+
+namespace {
+
+std::uint32_t Crc(const unsigned char* data, std::size_t size, std::uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.push_back(static_cast<unsigned char>(v >> shift));
+  }
+}
+
+void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+  Put32(out, static_cast<std::uint32_t>(data.size()));
+  std::vector<unsigned char> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  Put32(out, Crc(body.data(), body.size()));
+}
+
+}  // namespace
+
+bool WritePng(const Image& image, const std::string& path) {
+  // Scanlines of RGB, stored in uncompressed deflate blocks.
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.At(x, y);
+      raw.push_back(static_cast<unsigned char>(p >> 16));
+      raw.push_back(static_cast<unsigned char>(p >> 8));
+      raw.push_back(static_cast<unsigned char>(p));
+    }
+  }
+  std::vector<unsigned char> zdata = {0x78, 0x01};
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    const bool last = at + n >= raw.size();
+    zdata.push_back(last ? 1 : 0);
+    zdata.push_back(static_cast<unsigned char>(n));
+    zdata.push_back(static_cast<unsigned char>(n >> 8));
+    zdata.push_back(static_cast<unsigned char>(~n));
+    zdata.push_back(static_cast<unsigned char>(~n >> 8));
+    zdata.insert(zdata.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+    if (last) {
+      break;
+    }
+  }
+  Put32(zdata, (b << 16) | a);
+
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  Put32(header, static_cast<std::uint32_t>(image.width));
+  Put32(header, static_cast<std::uint32_t>(image.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  Chunk(png, "IHDR", header);
+  Chunk(png, "IDAT", zdata);
+  Chunk(png, "IEND", {});
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace test

@@ -1,0 +1,96 @@
+// Helpers for tests that need a real X server: a private Xvfb started with
+// -displayfd (so that parallel or leftover servers never collide), child
+// processes, and a client that finds windows and reads their pixels back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace test {
+
+// A child process; killed (SIGKILL) if still running when it goes.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& stderrPath = "/dev/null");
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The exit code, or -signal when a signal ended it; nullopt if it did not end in time.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  bool Running();
+  void Signal(int signal);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to its end (at most ten seconds) and returns its exit code.
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
+class VirtualX {
+ public:
+  explicit VirtualX(const std::string& screen = "1024x768x24");
+  ~VirtualX();
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  std::vector<std::string> Env() const { return {"DISPLAY=" + display_}; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+struct Geometry {
+  int x, y, width, height;
+  int border;
+};
+
+// A connection to the server, for looking at the program's windows.
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  bool ok() const { return display_ != nullptr; }
+
+  // The top-level window whose title is `title`, waiting up to `timeout`; 0 if none.
+  unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+  bool Exists(unsigned long window);
+  std::optional<Geometry> GeometryOf(unsigned long window);
+  std::string Title(unsigned long window);
+  // True when the window asks the window manager for no decorations.
+  bool Undecorated(unsigned long window);
+  bool Viewable(unsigned long window);
+  std::optional<Image> Grab(unsigned long window);
+  // The close request of a window manager: a WM_DELETE_WINDOW client message.
+  void RequestClose(unsigned long window);
+  // Moves the pointer into the window, so that it has the keyboard focus
+  // (with no window manager, focus follows the pointer).
+  void FocusByPointer(unsigned long window);
+  void Sync();
+
+ private:
+  ::_XDisplay* display_ = nullptr;
+};
+
+// Writes an image as a PNG file.
+bool WritePng(const Image& image, const std::string& path);
+
+}  // namespace test

@@ -280,6 +280,11 @@ void XClient::FocusByPointer(unsigned long window) {
 
 void XClient::Sync() { XSync(display_, False); }
 
+void XClient::InternAtom(const std::string& name) {
+  XInternAtom(display_, name.c_str(), False);
+  XSync(display_, False);
+}
+
 namespace {
 
 std::uint32_t Crc(const unsigned char* data, std::size_t size, std::uint32_t crc = 0) {

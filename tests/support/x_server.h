@@ -85,6 +85,8 @@ class XClient {
   // (with no window manager, focus follows the pointer).
   void FocusByPointer(unsigned long window);
   void Sync();
+  // Makes the atom exist on the server, as a window manager's would.
+  void InternAtom(const std::string& name);
 
  private:
   ::_XDisplay* display_ = nullptr;

@@ -1,0 +1,615 @@
+// Conformance of the window layer, in a private X server: classes and
+// resources, creation and its messages, show commands, the message queue
+// with real key presses and close requests, default handling, handle
+// checks, and frames presented into a real window.
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+#include <signal.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "support/x_server.h"
+
+namespace {
+
+// One X server for the whole process (each test runs in its own process
+// under CTest, so each gets its own server).
+test::VirtualX* server = nullptr;
+
+class XEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    server = new test::VirtualX();
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    setenv("DISPLAY", server->display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  void TearDown() override {
+    delete server;
+    server = nullptr;
+  }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::vector<UINT> received;
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> override;
+
+LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  received.push_back(message);
+  if (override) {
+    return override(hWnd, message, wParam, lParam);
+  }
+  return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+int classCounter = 0;
+
+class Win32Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    received.clear();
+    override = nullptr;
+    instance = GetModuleHandleA(nullptr);
+    className = "TEST_CLASS_" + std::to_string(++classCounter);
+    WNDCLASSEXA wc = Class();
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+  }
+  void TearDown() override {
+    for (HWND w : windows) {
+      if (IsWindow(w)) {
+        DestroyWindow(w);
+      }
+    }
+    UnregisterClassA(className.c_str(), instance);
+    override = nullptr;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+
+  WNDCLASSEXA Class() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = RecordingProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(107));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH)));
+    wc.lpszClassName = className.c_str();
+    return wc;
+  }
+
+  HWND Create(DWORD style = WS_POPUP | WS_VISIBLE | WS_SYSMENU, const char* title = "test window") {
+    HWND w = CreateWindowExA(0, className.c_str(), title, style, 0, 0, 320, 240, nullptr, nullptr, instance, nullptr);
+    windows.push_back(w);
+    return w;
+  }
+
+  // Takes messages (dispatching them) until one satisfies `want`, for up to
+  // two seconds of real time.
+  bool PumpUntil(const std::function<bool(const MSG&)>& want, MSG* found = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG msg{};
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (want(msg)) {
+          if (found != nullptr) {
+            *found = msg;
+          }
+          return true;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      } else {
+        usleep(1000);
+      }
+    }
+    return false;
+  }
+
+  int Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Run(argv, server->Env());
+  }
+
+  HINSTANCE instance = nullptr;
+  std::string className;
+  std::vector<HWND> windows;
+};
+
+// ---- classes and resources -----------------------------------------------
+
+TEST_F(Win32Test, RegisterClassRejectsBadDescriptions) {
+  struct Case {
+    const char* name;
+    std::function<void(WNDCLASSEXA&)> change;
+  };
+  const Case cases[] = {
+      {"wrong size", [](WNDCLASSEXA& wc) { wc.cbSize = sizeof wc - 4; }},
+      {"no procedure", [](WNDCLASSEXA& wc) { wc.lpfnWndProc = nullptr; }},
+      {"no name", [](WNDCLASSEXA& wc) { wc.lpszClassName = nullptr; }},
+      {"empty name", [](WNDCLASSEXA& wc) { wc.lpszClassName = ""; }},
+      {"already registered", [](WNDCLASSEXA&) {}},
+      {"already registered, other case", [this](WNDCLASSEXA& wc) {
+         static std::string lower;
+         lower = className;
+         for (char& c : lower) {
+           c = static_cast<char>(std::tolower(c));
+         }
+         wc.lpszClassName = lower.c_str();
+       }},
+  };
+  for (const Case& c : cases) {
+    WNDCLASSEXA wc = Class();
+    c.change(wc);
+    EXPECT_EQ(RegisterClassExA(&wc), 0) << c.name;
+  }
+  EXPECT_EQ(RegisterClassExA(nullptr), 0);
+
+  // The same name for another instance is another class.
+  WNDCLASSEXA other = Class();
+  other.hInstance = reinterpret_cast<HINSTANCE>(0x1234);
+  EXPECT_NE(RegisterClassExA(&other), 0);
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), other.hInstance));
+}
+
+TEST_F(Win32Test, UnregisterFailsWhileAWindowOfTheClassExists) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(UnregisterClassA(className.c_str(), instance));
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), instance));
+  EXPECT_FALSE(UnregisterClassA(className.c_str(), instance));  // gone already
+  WNDCLASSEXA wc = Class();
+  ASSERT_NE(RegisterClassExA(&wc), 0);  // for TearDown
+}
+
+TEST_F(Win32Test, ResourcesAndStockObjects) {
+  EXPECT_NE(LoadIconA(instance, MAKEINTRESOURCEA(107)), nullptr);
+  EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(108)), nullptr);
+  EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(107)), nullptr);
+  EXPECT_EQ(LoadIconA(instance, "NAMED"), nullptr);
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+  EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+  EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
+  EXPECT_NE(GetStockObject(BLACK_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetStockObject(99), nullptr);
+  EXPECT_EQ(GetStockObject(-1), nullptr);
+}
+
+// ---- creation -------------------------------------------------------------
+
+TEST_F(Win32Test, VisiblePopupGetsTheCreationMessagesInOrder) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+                                         WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
+                                         WM_SETFOCUS, WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
+  EXPECT_TRUE(IsWindowVisible(w));
+}
+
+TEST_F(Win32Test, HiddenWindowGetsNoShowMessages) {
+  HWND w = Create(WS_POPUP);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  EXPECT_FALSE(IsWindowVisible(w));
+}
+
+TEST_F(Win32Test, CreationFailsWhenTheProcedureRefuses) {
+  override = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    return message == WM_NCCREATE ? FALSE : DefWindowProcA(hWnd, message, wParam, lParam);
+  };
+  EXPECT_EQ(Create(), nullptr);
+  EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCDESTROY}));
+
+  received.clear();
+  override = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    return message == WM_CREATE ? -1 : DefWindowProcA(hWnd, message, wParam, lParam);
+  };
+  EXPECT_EQ(Create(), nullptr);
+  EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_TRUE(UnregisterClassA(className.c_str(), instance));  // no window of the class is left
+  WNDCLASSEXA wc = Class();
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+}
+
+TEST_F(Win32Test, UnknownClassGivesNoWindow) {
+  EXPECT_EQ(CreateWindowExA(0, "NO_SUCH_CLASS", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr),
+            nullptr);
+  EXPECT_EQ(CreateWindowExA(0, className.c_str(), "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                            reinterpret_cast<HINSTANCE>(0x999), nullptr),
+            nullptr);
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
+  test::XClient x(server->display());
+  x.InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
+  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU,
+                           0, 0, 800, 600, nullptr, nullptr, instance, nullptr);
+  windows.push_back(w);
+  ASSERT_NE(w, nullptr);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 800, 600}));
+  ASSERT_TRUE(GetClientRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 800, 600}));
+
+  const unsigned long xw = x.FindWindow("Direct3D (DX9) - Full Screen", std::chrono::seconds(2));
+  ASSERT_NE(xw, 0u);
+  const auto g = x.GeometryOf(xw);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
+  EXPECT_TRUE(x.Undecorated(xw));
+}
+
+// ---- showing and painting ---------------------------------------------------
+
+TEST_F(Win32Test, ShowCommands) {
+  HWND w = Create(WS_POPUP);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    int command;
+    BOOL result;  // the window was visible before
+    bool visible, minimized, maximized;
+  };
+  const Case cases[] = {
+      {SW_HIDE, FALSE, false, false, false},        {SW_SHOWNORMAL, FALSE, true, false, false},
+      {SW_SHOWMINIMIZED, TRUE, true, true, false},  {SW_RESTORE, TRUE, true, false, false},
+      {SW_SHOWMAXIMIZED, TRUE, true, false, true},  {SW_SHOWDEFAULT, TRUE, true, false, false},
+      {SW_HIDE, TRUE, false, false, false},         {SW_SHOW, FALSE, true, false, false},
+      {SW_MINIMIZE, TRUE, true, true, false},       {SW_SHOWNORMAL, TRUE, true, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShowWindow(w, c.command), c.result) << c.command;
+    EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visible) << c.command;
+    EXPECT_EQ(IsIconic(w) != FALSE, c.minimized) << c.command;
+    EXPECT_EQ(IsZoomed(w) != FALSE, c.maximized) << c.command;
+  }
+  EXPECT_FALSE(ShowWindow(w, 99));
+}
+
+TEST_F(Win32Test, UpdateWindowPaintsOnlyWhenNeeded) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  received.clear();
+  EXPECT_TRUE(UpdateWindow(w));
+  EXPECT_EQ(received, (std::vector<UINT>{WM_PAINT}));  // default handling validates
+  received.clear();
+  EXPECT_TRUE(UpdateWindow(w));
+  EXPECT_TRUE(received.empty());
+  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_TRUE(UpdateWindow(w));
+  EXPECT_EQ(received, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+}
+
+TEST_F(Win32Test, BackgroundBrushFillsTheWindow) {
+  HWND w = CreateWindowExA(0, className.c_str(), "brush test", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
+                           instance, nullptr);
+  windows.push_back(w);
+  ASSERT_NE(w, nullptr);
+  test::XClient x(server->display());
+  const unsigned long xw = x.FindWindow("brush test", std::chrono::seconds(2));
+  ASSERT_NE(xw, 0u);
+  EXPECT_EQ(DefWindowProcA(w, WM_ERASEBKGND, 0, 0), 1);
+  const auto image = x.Grab(xw);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 64 * 48);
+}
+
+// ---- the message queue ----------------------------------------------------
+
+TEST_F(Win32Test, PostedMessagesInOrderThenQuitOnce) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    DispatchMessageA(&msg);
+  }
+  PostQuitMessage(7);
+  ASSERT_TRUE(PostMessageA(w, WM_NULL, 1, 0));
+  ASSERT_TRUE(PostMessageA(nullptr, WM_NULL, 2, 0));
+  ASSERT_TRUE(PostMessageA(w, WM_NULL, 3, 0));
+  std::vector<WPARAM> order;
+  UINT quits = 0;
+  WPARAM code = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ++quits;
+        code = msg.wParam;
+        EXPECT_EQ(msg.hwnd, nullptr);
+        EXPECT_EQ(order.size(), 3u);  // only once no posted message waits
+      } else if (msg.message == WM_NULL) {
+        order.push_back(msg.wParam);
+      }
+    }
+  }
+  EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3}));
+  EXPECT_EQ(quits, 1u);
+  EXPECT_EQ(code, 7u);
+  EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0xDEAD0001), WM_NULL, 0, 0));
+}
+
+TEST_F(Win32Test, DispatchSkipsThreadMessagesAndUnknownWindows) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  received.clear();
+  MSG quit{nullptr, WM_QUIT, 0, 0, 0, {0, 0}};
+  EXPECT_EQ(DispatchMessageA(&quit), 0);
+  MSG stray{reinterpret_cast<HWND>(0x77770003), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  EXPECT_EQ(DispatchMessageA(&stray), 0);
+  EXPECT_TRUE(received.empty());
+  MSG mine{w, 0x0400u, 0, 0, 0, {0, 0}};
+  DispatchMessageA(&mine);
+  EXPECT_EQ(received, (std::vector<UINT>{0x0400u}));
+}
+
+TEST_F(Win32Test, RealKeyPressesBecomeKeyMessages) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "keys");
+  ASSERT_NE(w, nullptr);
+  test::XClient x(server->display());
+  const unsigned long xw = x.FindWindow("keys", std::chrono::seconds(2));
+  ASSERT_NE(xw, 0u);
+  x.FocusByPointer(xw);
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+
+  MSG down{}, up{};
+  ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_KEYDOWN; }, &down));
+  EXPECT_EQ(down.hwnd, w);
+  EXPECT_EQ(down.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  // Repeat count 1, scan code 1, not extended, no Alt, up before, pressed now.
+  EXPECT_EQ(static_cast<std::uint32_t>(down.lParam), 0x00010001u);
+  ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_KEYUP; }, &up));
+  EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(static_cast<std::uint32_t>(up.lParam), 0xC0010001u);  // down before, released now
+
+  struct KeyCase {
+    const char* name;
+    WPARAM virtualKey;
+  };
+  for (const KeyCase& k : {KeyCase{"a", 'A'}, KeyCase{"Return", VK_RETURN}, KeyCase{"F1", VK_F1},
+                           KeyCase{"Left", VK_LEFT}, KeyCase{"space", VK_SPACE}, KeyCase{"5", '5'}}) {
+    ASSERT_EQ(Xdotool({"key", k.name}), 0);
+    MSG m{};
+    ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_KEYDOWN; }, &m)) << k.name;
+    EXPECT_EQ(m.wParam, k.virtualKey) << k.name;
+  }
+}
+
+TEST_F(Win32Test, AltF4IsASystemKeyThatClosesTheWindow) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "alt f4");
+  ASSERT_NE(w, nullptr);
+  test::XClient x(server->display());
+  const unsigned long xw = x.FindWindow("alt f4", std::chrono::seconds(2));
+  ASSERT_NE(xw, 0u);
+  x.FocusByPointer(xw);
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  received.clear();
+  MSG m{};
+  ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4; }, &m));
+  EXPECT_NE(m.lParam & (1 << 29), 0);  // Alt held
+  received.clear();
+  DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(received, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+}
+
+TEST_F(Win32Test, TranslateMakesCharactersOfKeyPresses) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  MSG drain;
+  while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+    DispatchMessageA(&drain);  // a paint request stands until it is handled
+  }
+  struct Case {
+    UINT message;
+    WPARAM key;
+    UINT expected;  // the message posted, or 0
+    WPARAM character;
+  };
+  const Case cases[] = {
+      {WM_KEYDOWN, 'A', WM_CHAR, 'a'},       {WM_KEYDOWN, VK_ESCAPE, WM_CHAR, 0x1B},
+      {WM_KEYDOWN, VK_RETURN, WM_CHAR, '\r'}, {WM_KEYDOWN, '7', WM_CHAR, '7'},
+      {WM_SYSKEYDOWN, 'X', WM_SYSCHAR, 'x'}, {WM_KEYDOWN, VK_F1, 0, 0},
+      {WM_KEYDOWN, VK_SHIFT, 0, 0},          {WM_KEYUP, 'A', 0, 0},
+  };
+  for (const Case& c : cases) {
+    const MSG key{w, c.message, c.key, 0x00010001, 0, {0, 0}};
+    EXPECT_EQ(TranslateMessage(&key) != FALSE, c.expected != 0) << c.key;
+    MSG posted{};
+    const BOOL any = PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE);
+    if (c.expected != 0) {
+      ASSERT_TRUE(any) << c.key;
+      EXPECT_EQ(posted.message, c.expected) << c.key;
+      EXPECT_EQ(posted.wParam, c.character) << c.key;
+      EXPECT_EQ(posted.hwnd, w);
+      EXPECT_EQ(posted.lParam, key.lParam);
+    } else {
+      EXPECT_FALSE(any && (posted.message == WM_CHAR || posted.message == WM_SYSCHAR)) << c.key;
+    }
+  }
+}
+
+TEST_F(Win32Test, WindowManagerCloseRequestBecomesWmClose) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "close me");
+  ASSERT_NE(w, nullptr);
+  test::XClient x(server->display());
+  const unsigned long xw = x.FindWindow("close me", std::chrono::seconds(2));
+  ASSERT_NE(xw, 0u);
+  x.RequestClose(xw);
+  MSG m{};
+  ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m));
+  EXPECT_EQ(m.hwnd, w);
+  EXPECT_TRUE(IsWindow(w));  // a request only: default handling would destroy it
+  DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  for (int signal : {SIGTERM, SIGINT}) {
+    override = [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT { return message == WM_CLOSE ? 0 : 0; };
+    raise(signal);
+    MSG m{};
+    ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m)) << signal;
+    EXPECT_EQ(m.hwnd, w);
+  }
+}
+
+TEST_F(Win32Test, HandlesAreChecked) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(DestroyWindow(w));
+  RECT r{};
+  MSG m{};
+  for (HWND bad : {w, reinterpret_cast<HWND>(0x1), reinterpret_cast<HWND>(0xFFFF0001),
+                   reinterpret_cast<HWND>(0x123456789ABCull)}) {
+    EXPECT_FALSE(IsWindow(bad));
+    EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+    EXPECT_FALSE(UpdateWindow(bad));
+    EXPECT_FALSE(DestroyWindow(bad));
+    EXPECT_FALSE(GetClientRect(bad, &r));
+    EXPECT_FALSE(GetWindowRect(bad, &r));
+    EXPECT_FALSE(InvalidateRect(bad, nullptr, TRUE));
+    EXPECT_EQ(SendMessageA(bad, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(DefWindowProcA(bad, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(PostMessageA(bad, WM_NULL, 0, 0));
+    EXPECT_FALSE(PeekMessageA(&m, bad, 0, 0, PM_REMOVE));
+  }
+  EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(GetClientRect(Create(), nullptr));
+}
+
+TEST_F(Win32Test, DefaultHandling) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(DefWindowProcA(w, WM_NCCREATE, 0, 0), TRUE);
+  EXPECT_EQ(DefWindowProcA(w, WM_KEYDOWN, VK_ESCAPE, 0), 0);
+  EXPECT_TRUE(IsWindow(w));
+  received.clear();
+  EXPECT_EQ(SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+  EXPECT_EQ(received, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_FALSE(IsWindow(w));
+}
+
+// ---- frames in a real window ----------------------------------------------
+
+class PresentTest : public Win32Test {
+ protected:
+  void MakeDevice(int width, int height) {
+    window = CreateWindowExA(0, className.c_str(), "frames", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, 0, width,
+                             height, nullptr, nullptr, instance, nullptr);
+    windows.push_back(window);
+    ASSERT_NE(window, nullptr);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = static_cast<UINT>(width);
+    pp.BackBufferHeight = static_cast<UINT>(height);
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    x = std::make_unique<test::XClient>(server->display());
+    xwindow = x->FindWindow("frames", std::chrono::seconds(2));
+    ASSERT_NE(xwindow, 0u);
+  }
+  void TearDown() override {
+    if (backBuffer != nullptr) {
+      backBuffer->Release();
+    }
+    if (device != nullptr) {
+      EXPECT_EQ(device->Release(), 0u);
+    }
+    if (d3d != nullptr) {
+      EXPECT_EQ(d3d->Release(), 0u);
+    }
+    Win32Test::TearDown();
+  }
+  // Handles what the window system sent, then draws and presents one frame.
+  void Frame(D3DCOLOR ground, const RECT& square, D3DCOLOR colour) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageA(&m);
+    }
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, ground, 1.0f, 0);
+    device->ColorFill(backBuffer, &square, colour);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+
+  HWND window = nullptr;
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DSurface9* backBuffer = nullptr;
+  std::unique_ptr<test::XClient> x;
+  unsigned long xwindow = 0;
+};
+
+TEST_F(PresentTest, FramesShowExactlyAndWholeAfterTheBackgroundWasPainted) {
+  MakeDevice(200, 100);
+  const RECT square{10, 20, 30, 40};
+  Frame(0xFFFFFFFFu, square, 0xFF808080u);
+  Frame(0xFFFFFFFFu, RECT{50, 20, 70, 40}, 0xFF808080u);  // the first square goes, a second comes
+  auto image = x->Grab(xwindow);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->At(15, 25), 0xFFFFFFu);
+  EXPECT_EQ(image->At(55, 25), 0x808080u);
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0x808080u), 400);
+
+  // The background brush paints over the frame; the next frame is whole again.
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  image = x->Grab(xwindow);
+  EXPECT_EQ(image->At(150, 80), 0x000000u);
+  Frame(0xFFFFFFFFu, RECT{50, 20, 70, 40}, 0xFF808080u);
+  image = x->Grab(xwindow);
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0xFFFFFFu), 200 * 100 - 400);
+}
+
+TEST_F(PresentTest, AResizedWindowShowsTheFrameScaled) {
+  MakeDevice(200, 100);
+  Frame(0xFFFFFFFFu, RECT{0, 0, 100, 100}, 0xFF000000u);  // left half black
+  ASSERT_EQ(test::Run({"xdotool", "windowsize", std::to_string(xwindow), "400", "200"}, server->Env()), 0);
+  RECT client{};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    Frame(0xFFFFFFFFu, RECT{0, 0, 100, 100}, 0xFF000000u);
+    GetClientRect(window, &client);
+  } while (client.right != 400 && std::chrono::steady_clock::now() < end);
+  ASSERT_EQ(client.right, 400);
+  Frame(0xFFFFFFFFu, RECT{0, 0, 100, 100}, 0xFF000000u);
+  const auto image = x->Grab(xwindow);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 400);
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 200 * 200);
+  EXPECT_EQ(image->At(199, 199), 0u);
+  EXPECT_EQ(image->At(200, 0), 0xFFFFFFu);
+}
+
+TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {
+  MakeDevice(200, 100);
+  ShowWindow(window, SW_SHOWMINIMIZED);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ShowWindow(window, SW_RESTORE);
+  Frame(0xFFFF0000u, RECT{0, 0, 1, 1}, 0xFFFF0000u);
+  const auto image = x->Grab(xwindow);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0xFF0000u), 200 * 100);
+  DestroyWindow(window);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// A scripted window manager: a test double of the Win32 functions the shell
+// calls, linked in place of the window layer. It logs every call in order,
+// answers from a script, and hands out in-memory windows so that the real
+// Direct3D runtime can present into them.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct FakeUser32 {
+  // The script.
+  bool registerFails = false;
+  bool createFails = false;
+  // One entry per PeekMessageA that finds no posted message: a message to
+  // hand out, or nullopt for a turn that finds the queue empty.
+  std::vector<std::optional<MSG>> turns;
+  LRESULT defaultResult = 0x1234;
+
+  // What was asked.
+  std::vector<std::string> log;
+  WNDCLASSEXA registered{};
+  std::string className;
+  std::string windowTitle;
+  HWND window = nullptr;  // the window CreateWindowExA made
+  std::vector<UINT> defaulted;  // messages passed to DefWindowProcA
+  int quitRequests = 0;
+  int peeks = 0;
+  int framesLogged = 0;
+
+  // Internal: the posted quit message and the next turn.
+  bool quitPending = false;
+  int quitCode = 0;
+  std::size_t nextTurn = 0;
+};
+
+extern FakeUser32* fakeUser32;
+
+// In a scripted message: the window CreateWindowExA will have made.
+inline const HWND kMainWindow = reinterpret_cast<HWND>(-2);
+
+MSG Message(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+}  // namespace test

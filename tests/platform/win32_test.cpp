@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "support/x_server.h"
+#include "win32/video.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class XEnvironment : public testing::Environment {
     unsetenv("SDL_VIDEODRIVER");
   }
   void TearDown() override {
+    win32::ShutDown();  // what the start-up does at exit
     delete server;
     server = nullptr;
   }

@@ -1,0 +1,228 @@
+// The real program in a real X server: its window, the pixels it shows, and
+// every way it ends. Keys are pressed through the server (xdotool), close
+// requests come as a window manager's, pixels are read back from the screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "hill/hill_image.h"
+#include "hill/random.h"
+#include "support/frame_trace.h"
+#include "support/recording_device.h"
+#include "support/x_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTitle = "Direct3D (DX9) - Full Screen";
+
+#ifdef HILLS_SANITIZED
+constexpr auto kExitBudget = 4s;  // the sanitizers' own work at exit
+#else
+constexpr auto kExitBudget = 1s;
+#endif
+
+// The number (from 1) of the generator's frame whose picture `image` shows
+// at (50, 50), searching the first `limit` frames; 0 if none.
+int FrameShown(const test::Image& image, int limit) {
+  const std::uint32_t savedState = randomState;
+  const HillImage savedImage = hillImage;
+  test::RecordingDevice device;
+  randomState = 1;
+  hillImage.SetDevice(&device);
+  int found = 0;
+  for (int frame = 1; frame <= limit && found == 0; ++frame) {
+    hillImage.Paint();
+    bool same = true;
+    for (int row = 0; row < test::kCells && same; ++row) {
+      for (int col = 0; col < test::kCells && same; ++col) {
+        same = (test::At(device.picture, row, col) & 0xFFFFFFu) == image.At(col + 50, row + 50);
+      }
+    }
+    found = same ? frame : 0;
+  }
+  randomState = savedState;
+  hillImage = savedImage;
+  return found;
+}
+
+int WhiteOutsideErrors(const test::Image& image) {
+  int wrong = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
+      wrong += !inside && image.At(x, y) != 0xFFFFFFu ? 1 : 0;
+    }
+  }
+  return wrong;
+}
+
+class HillsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<test::VirtualX>();
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    x = std::make_unique<test::XClient>(server->display());
+    ASSERT_TRUE(x->ok());
+    x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have
+  }
+
+  void TearDown() override {
+    program.reset();
+    x.reset();
+    server.reset();
+    std::remove(stderrPath.c_str());
+  }
+
+  void Start() {
+    program = std::make_unique<test::Process>(std::vector<std::string>{HILLS_BINARY}, server->Env(), stderrPath);
+    window = x->FindWindow(kTitle, 20s);
+    ASSERT_NE(window, 0u) << "no window titled " << kTitle;
+  }
+
+  // The window's pixels once a frame shows in it, taken while the program is
+  // stopped, so that what is read is one whole presented frame.
+  std::optional<test::Image> Shot() {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      program->Signal(SIGSTOP);
+      std::this_thread::sleep_for(20ms);
+      auto image = x->Grab(window);
+      program->Signal(SIGCONT);
+      if (image && image->At(10, 10) == 0xFFFFFFu) {
+        return image;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  void Key(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    ASSERT_EQ(test::Run(argv, server->Env()), 0);
+  }
+
+  void FocusAndPress(const std::vector<std::string>& keys) {
+    x->FocusByPointer(window);
+    Key(keys);
+  }
+
+  std::vector<std::string> StderrLines() {
+    std::ifstream in(stderrPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  void ExpectCleanExit(std::chrono::milliseconds budget = kExitBudget) {
+    const auto code = program->Wait(budget);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  }
+
+  std::unique_ptr<test::VirtualX> server;
+  std::unique_ptr<test::XClient> x;
+  std::unique_ptr<test::Process> program;
+  unsigned long window = 0;
+  std::string stderrPath = testing::TempDir() + "hills_stderr_" + std::to_string(getpid());
+};
+
+TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
+  Start();
+  const auto g = x->GeometryOf(window);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
+  EXPECT_TRUE(x->Undecorated(window));
+  EXPECT_EQ(x->Title(window), kTitle);
+
+  int previous = 0;
+  for (int shot = 0; shot < 2; ++shot) {
+    const auto image = Shot();
+    ASSERT_TRUE(image.has_value()) << "no frame shown";
+    ASSERT_EQ(image->width, 800);
+    EXPECT_EQ(WhiteOutsideErrors(*image), 0);
+    const int frame = FrameShown(*image, 400000);
+    EXPECT_GT(frame, previous) << "the square is none of the generator's frames, or no later one";
+    previous = frame;
+  }
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, CloseRequestEndsWithZero) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x->RequestClose(window);
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, TerminationSignalsEndWithZero) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    Start();
+    ASSERT_TRUE(Shot().has_value());
+    program->Signal(signal);
+    ExpectCleanExit();
+  }
+}
+
+TEST_F(HillsTest, EscapeHeldEndsOnce) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x->FocusByPointer(window);
+  Key({"keydown", "Escape"});
+  std::this_thread::sleep_for(700ms);  // long enough for the key to repeat
+  Key({"keyup", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, EscapeAndCloseRequestTogetherEndOnce) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x->FocusByPointer(window);
+  x->RequestClose(window);
+  Key({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, OtherKeysChangeNothing) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  FocusAndPress({"key", "a", "Return", "space", "F1", "Left", "shift+x", "ctrl+c", "alt+x"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(program->Running());
+  const auto image = Shot();
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(WhiteOutsideErrors(*image), 0);
+  EXPECT_GT(FrameShown(*image, 400000), 0);
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) {
+  test::Process lone({HILLS_BINARY}, {}, stderrPath);
+  const auto code = lone.Wait(10s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 5);  // E_FAIL's low eight bits
+  const auto lines = StderrLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << lines[0];
+}
+
+TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
+  test::Process lone({HILLS_BINARY}, {"DISPLAY=:999"}, stderrPath);
+  const auto code = lone.Wait(10s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 5);
+  EXPECT_EQ(StderrLines().size(), 1u);
+}
+
+}  // namespace

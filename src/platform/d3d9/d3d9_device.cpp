@@ -3,6 +3,7 @@
 #include "d3d9/d3d9_device.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "d3d9/d3d9_interface.h"
 #include "internal/frame_copy.h"
@@ -13,6 +14,25 @@ namespace d3d9 {
 namespace {
 
 constexpr DWORD kClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+constexpr RECT kNothing{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
+                        std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
+
+// Branches rather than min and max: a run of fills inside the bounds then
+// stores nothing, where stores of every bound would stall the next fill's loads.
+void Widen(RECT& bounds, const RECT& r) {
+  if (r.left < bounds.left) {
+    bounds.left = r.left;
+  }
+  if (r.top < bounds.top) {
+    bounds.top = r.top;
+  }
+  if (r.right > bounds.right) {
+    bounds.right = r.right;
+  }
+  if (r.bottom > bounds.bottom) {
+    bounds.bottom = r.bottom;
+  }
+}
 
 RECT Whole(const Surface& surface) { return RECT{0, 0, surface.Width(), surface.Height()}; }
 
@@ -56,6 +76,11 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
   if (pp.EnableAutoDepthStencil) {
     depth_ = std::make_unique<Surface>(*this, width, height, pp.AutoDepthStencilFormat);
   }
+  primary_ = backBuffers_.front().get();
+  pixels_ = backBuffers_.front()->Pixels();
+  width_ = width;
+  height_ = height;
+  pending_ = kNothing;
   parent_.AddRef();
 }
 
@@ -73,15 +98,18 @@ Surface* Device::Own(IDirect3DSurface9* surface) {
   return nullptr;
 }
 
-void Device::Touch(const RECT& rect) {
-  Unite(written_, rect);
-  Unite(changed_, rect);
+void Device::Fold() {
+  if (!platform::IsEmpty(pending_)) {
+    Unite(written_, pending_);
+    Unite(changed_, pending_);
+    pending_ = kNothing;
+  }
 }
 
 void Device::FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour) {
   FillRect(surface.Pixels(), surface.Width(), rect, colour);
-  if (&surface == backBuffers_.front().get()) {
-    Touch(rect);
+  if (&surface == primary_) {
+    Widen(pending_, rect);
   }
 }
 
@@ -94,6 +122,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     return D3DERR_INVALIDCALL;  // a D16 buffer has no stencil bits
   }
 
+  Fold();
   Surface& target = *backBuffers_.front();
   const auto clearTarget = [&](const RECT& r) {
     if (Covers(r, target)) {
@@ -158,6 +187,22 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 }
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
+  // The hill picture fills the back buffer one pixel at a time: those take
+  // the shortest path. The bounds come first, so that the sums cannot overflow.
+  if (pSurface == primary_ && pRect != nullptr) {
+    const RECT r = *pRect;
+    if (static_cast<unsigned>(r.left) < static_cast<unsigned>(width_) &&
+        static_cast<unsigned>(r.top) < static_cast<unsigned>(height_) && r.right == r.left + 1 &&
+        r.bottom == r.top + 1) {
+      pixels_[r.top * width_ + r.left] = color;
+      Widen(pending_, r);
+      return D3D_OK;
+    }
+  }
+  return ColorFillChecked(pSurface, pRect, color);
+}
+
+HRESULT Device::ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   Surface* surface = Own(pSurface);
   if (surface == nullptr || surface->IsDepth()) {
     return D3DERR_INVALIDCALL;
@@ -170,14 +215,6 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
   if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > surface->Width() ||
       r.bottom > surface->Height()) {
     return D3DERR_INVALIDCALL;
-  }
-  if (r.right - r.left == 1 && r.bottom - r.top == 1) {
-    // The hill picture fills one pixel at a time: no loops for those.
-    surface->Pixels()[r.top * surface->Width() + r.left] = color;
-    if (surface == backBuffers_.front().get()) {
-      Touch(r);
-    }
-    return D3D_OK;
   }
   FillColour(*surface, r, color);
   return D3D_OK;
@@ -194,6 +231,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
   const HWND window = hDestWindowOverride != nullptr ? hDestWindowOverride : window_;
   const Surface& frame = *backBuffers_.front();
   const platform::FrameView view{frame.Pixels(), frame.Width(), frame.Height(), frame.Width()};
+  Fold();
   // A frame that goes to another window than the last one goes whole.
   const RECT changed = window == presentedWindow_ ? changed_ : Whole(frame);
   if (!platform::PresentToWindow(window, this, view, changed)) {

@@ -37,7 +37,11 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   // device did not hand out is never dereferenced.
   Surface* Own(IDirect3DSurface9* surface);
   void FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour);
-  void Touch(const RECT& rect);
+  // Every fill but the one-pixel fills of the presented back buffer; kept
+  // out of line so that those stay short.
+  [[gnu::noinline]] HRESULT ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color);
+  // Folds the writes since the last clear or present into what those know.
+  void Fold();
 
   Direct3D9& parent_;
   HWND window_;
@@ -45,10 +49,20 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   std::unique_ptr<Surface> depth_;
   bool inScene_ = false;
 
+  // The back buffer that is presented, for the one-pixel fills of the
+  // picture, which take the shortest path.
+  IDirect3DSurface9* primary_ = nullptr;
+  std::uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+
   // What the runtime knows of the presented back buffer, so that a frame
-  // sends and clears no more than it must. `uniform_`: every pixel outside
+  // sends and clears no more than it must. `pending_`: the bounds of what
+  // was written since the last clear or present (kept inverted when empty,
+  // so that a write only widens it). `uniform_`: every pixel outside
   // `written_` holds `uniformColour_`. `changed_`: what differs from the
   // last frame presented.
+  RECT pending_;
   bool uniform_ = false;
   D3DCOLOR uniformColour_ = 0;
   RECT written_{};

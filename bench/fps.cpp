@@ -1,0 +1,188 @@
+// hills_fps: frames per second of the real hills and of the floor program
+// in a private X server (Xvfb, 1024 x 768 x 24). Each run lets the program
+// warm up, then reads which frame the window shows at the start and at the
+// end of a timed stretch (the program stopped with SIGSTOP while the screen
+// is read, that time left out); the generator says which frame it is.
+// Prints one table with the median, minimum and maximum of the runs, and the
+// time of Paint on the software device against the shades alone.
+//
+// Usage: hills_fps HILLS FLOOR [seconds per run, default 5] [runs, default 5]
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hill/hill_image.h"
+#include "hill/random.h"
+#include "shades.h"
+#include "support/memory_window.h"
+#include "support/x_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Search {
+  std::uint32_t state = 1;
+  long frame = 0;
+  bench::Shades shades{};
+};
+
+bool SquareIs(const test::Image& image, const bench::Shades& shades) {
+  for (int row = 0; row < 128; ++row) {
+    for (int col = 0; col < 128; ++col) {
+      const std::uint32_t s = shades[static_cast<std::size_t>(row * 128 + col)];
+      if (image.At(col + 50, row + 50) != ((s << 16) | (s << 8) | s)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Moves the search forward to the frame the image shows; -1 if none within reach.
+long FindFrame(Search& search, const test::Image& image) {
+  if (search.frame > 0 && SquareIs(image, search.shades)) {
+    return search.frame;
+  }
+  for (long i = 0; i < 50'000'000; ++i) {
+    bench::GenerateShades(search.state, search.shades);
+    ++search.frame;
+    if (SquareIs(image, search.shades)) {
+      return search.frame;
+    }
+  }
+  return -1;
+}
+
+struct Sampler {
+  test::Process& process;
+  test::XClient& x;
+  unsigned long window;
+
+  std::optional<test::Image> Stopped() {
+    process.Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return x.Grab(window);
+  }
+};
+
+double MeasureOnce(const std::string& binary, const std::string& title, double seconds, const test::VirtualX& server) {
+  test::XClient x(server.display());
+  test::Process process({binary}, server.Env());
+  const unsigned long window = x.FindWindow(title, std::chrono::seconds(20));
+  if (window == 0) {
+    std::fprintf(stderr, "no window from %s\n", binary.c_str());
+    return 0;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
+  Sampler sampler{process, x, window};
+  Search search;
+  auto first = sampler.Stopped();
+  const long from = first ? FindFrame(search, *first) : -1;
+  process.Signal(SIGCONT);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  process.Signal(SIGSTOP);
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto last = x.Grab(window);
+  const long to = last ? FindFrame(search, *last) : -1;
+  process.Signal(SIGCONT);
+  process.Signal(SIGTERM);
+  process.Wait(std::chrono::seconds(5));
+  if (from < 0 || to < 0) {
+    std::fprintf(stderr, "%s: a sample showed none of the generator's frames\n", binary.c_str());
+    return 0;
+  }
+  return static_cast<double>(to - from) / elapsed;
+}
+
+struct Figures {
+  double median, min, max;
+};
+
+Figures Summarise(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// Microseconds per frame of `f`, the median of several timed stretches.
+template <class F>
+double MicrosPerFrame(F f) {
+  std::vector<double> runs;
+  for (int run = 0; run < 7; ++run) {
+    constexpr int kFrames = 200;
+    const auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      f();
+    }
+    runs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames);
+  }
+  return Summarise(runs).median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s HILLS FLOOR [seconds] [runs]\n", argv[0]);
+    return 2;
+  }
+  const double seconds = argc > 3 ? std::atof(argv[3]) : 5.0;
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  if (!bench::ShadesMatchHillImage(20)) {
+    std::fprintf(stderr, "the benchmark's shade generator disagrees with HillImage\n");
+    return 1;
+  }
+
+  test::VirtualX server("1024x768x24");
+  if (!server.ok()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  std::vector<double> program, floor;
+  for (int run = 0; run < runs; ++run) {
+    program.push_back(MeasureOnce(argv[1], "Direct3D (DX9) - Full Screen", seconds, server));
+    floor.push_back(MeasureOnce(argv[2], "hills floor", seconds, server));
+  }
+
+  // Paint on the software device (presenting nowhere) against the shades alone.
+  HWND target = test::CreateMemoryWindow(800, 600);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 800;
+  pp.BackBufferHeight = 600;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  IDirect3DDevice9* device = nullptr;
+  d3d->CreateDevice(0, D3DDEVTYPE_HAL, target, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
+  hillImage.SetDevice(device);
+  const double paint = MicrosPerFrame([] { hillImage.Paint(); });
+  std::uint32_t state = 1;
+  bench::Shades shades{};
+  const double alone = MicrosPerFrame([&] { bench::GenerateShades(state, shades); });
+  device->Release();
+  d3d->Release();
+
+  const Figures p = Summarise(program);
+  const Figures f = Summarise(floor);
+  std::printf("| figure | median | min | max |\n|---|---|---|---|\n");
+  std::printf("| hills, frames/s | %.0f | %.0f | %.0f |\n", p.median, p.min, p.max);
+  std::printf("| floor, frames/s | %.0f | %.0f | %.0f |\n", f.median, f.min, f.max);
+  std::printf("| hills / floor | %.2f | | |\n", f.median > 0 ? p.median / f.median : 0.0);
+  std::printf("| Paint on the software device, us/frame | %.1f | | |\n", paint);
+  std::printf("| shades alone, us/frame | %.1f | | |\n", alone);
+  std::printf("| Paint / shades | %.2f | | |\n", alone > 0 ? paint / alone : 0.0);
+  std::printf("(%d runs of %.1f s each, Xvfb 1024x768x24)\n", runs, seconds);
+  return 0;
+}

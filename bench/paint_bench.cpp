@@ -1,0 +1,131 @@
+// Google Benchmarks of a frame's parts on the software runtime: Paint, the
+// clear, one-pixel fills, the present (into an in-memory window, so the
+// window system's share is left out), and the shades with no device at all.
+#include <benchmark/benchmark.h>
+
+#include <d3d9.h>
+
+#include <cstdio>
+
+#include "hill/hill_image.h"
+#include "shades.h"
+#include "support/memory_window.h"
+
+namespace {
+
+struct Device {
+  Device() {
+    window = test::CreateMemoryWindow(800, 600);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  ~Device() {
+    backBuffer->Release();
+    device->Release();
+    d3d->Release();
+    test::DestroyMemoryWindow(window);
+  }
+  HWND window;
+  IDirect3D9* d3d;
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DSurface9* backBuffer = nullptr;
+};
+
+void BM_Paint(benchmark::State& state) {
+  Device d;
+  hillImage.SetDevice(d.device);
+  for (auto _ : state) {
+    hillImage.Paint();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+
+void BM_Shades(benchmark::State& state) {
+  std::uint32_t random = 1;
+  bench::Shades shades{};
+  for (auto _ : state) {
+    bench::GenerateShades(random, shades);
+    benchmark::DoNotOptimize(shades);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Shades)->Unit(benchmark::kMicrosecond);
+
+// The program's clear: the picture's square was filled since the last one.
+void BM_ClearAfterPicture(benchmark::State& state) {
+  Device d;
+  const RECT square{50, 50, 178, 178};
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.device->ColorFill(d.backBuffer, &square, 0xFF404040u);
+    state.ResumeTiming();
+    d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  }
+}
+BENCHMARK(BM_ClearAfterPicture)->Unit(benchmark::kMicrosecond);
+
+// A clear that must rewrite every pixel: the colour changes each time.
+void BM_ClearWhole(benchmark::State& state) {
+  Device d;
+  D3DCOLOR colour = 0xFF000000u;
+  for (auto _ : state) {
+    d.device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    colour ^= 0x00FFFFFFu;
+  }
+}
+BENCHMARK(BM_ClearWhole)->Unit(benchmark::kMicrosecond);
+
+// One frame's worth of one-pixel fills, 16,384 a round.
+void BM_ColorFillOnePixel(benchmark::State& state) {
+  Device d;
+  for (auto _ : state) {
+    RECT r{};
+    for (int row = 0; row < 128; ++row) {
+      for (int col = 0; col < 128; ++col) {
+        r = RECT{col + 50, row + 50, col + 51, row + 51};
+        d.device->ColorFill(d.backBuffer, &r, 0xFF000000u | static_cast<D3DCOLOR>(row));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 16384);
+}
+BENCHMARK(BM_ColorFillOnePixel)->Unit(benchmark::kMicrosecond);
+
+// The present of a frame in which the picture's square changed.
+void BM_PresentSquare(benchmark::State& state) {
+  Device d;
+  const RECT square{50, 50, 178, 178};
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.device->ColorFill(d.backBuffer, &square, 0xFF404040u);
+    state.ResumeTiming();
+    d.device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+}
+BENCHMARK(BM_PresentSquare)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!bench::ShadesMatchHillImage(20)) {
+    std::fprintf(stderr, "the benchmark's shade generator disagrees with HillImage\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

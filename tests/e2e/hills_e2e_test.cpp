@@ -225,4 +225,56 @@ TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   EXPECT_EQ(StderrLines().size(), 1u);
 }
 
+TEST_F(HillsTest, RunsCleanUnderValgrind) {
+#ifdef HILLS_SANITIZED
+  GTEST_SKIP() << "memcheck runs on the build without sanitizers";
+#else
+  program = std::make_unique<test::Process>(
+      std::vector<std::string>{"valgrind", "--error-exitcode=3", "--leak-check=full", "--show-leak-kinds=definite",
+                               "--errors-for-leak-kinds=definite", "--suppressions=" HILLS_VALGRIND_SUPPRESSIONS,
+                               HILLS_BINARY},
+      server->Env(), stderrPath);
+  window = x->FindWindow(kTitle, 60s);
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(3s);
+  const auto image = Shot();
+  ASSERT_TRUE(image.has_value());
+  const int frames = FrameShown(*image, 100000);
+  EXPECT_GT(frames, 0);
+  RecordProperty("frames", frames);
+  FocusAndPress({"key", "Escape"});
+  const auto code = program->Wait(60s);
+  ASSERT_TRUE(code.has_value());
+  std::string report;
+  for (const std::string& line : StderrLines()) {
+    if (line.find("ERROR SUMMARY") != std::string::npos || line.find("definitely lost") != std::string::npos) {
+      report += line + "\n";
+    }
+  }
+  EXPECT_EQ(*code, 0) << report;
+#endif
+}
+
+TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x.reset();
+  server.reset();  // the X server ends under the running program
+  const auto code = program->Wait(kExitBudget);
+  ASSERT_TRUE(code.has_value()) << "still running after the server went away";
+  EXPECT_EQ(*code, 0);  // the windows were destroyed, and the program shut down the normal way
+  EXPECT_EQ(StderrLines(), (std::vector<std::string>{"hills: the connection to the display was lost"}));
+}
+
+TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x.reset();
+  server->Kill();
+  const auto code = program->Wait(kExitBudget);
+  ASSERT_TRUE(code.has_value()) << "still running after the server was killed";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(StderrLines().size(), 1u);
+}
+
 }  // namespace

@@ -131,6 +131,15 @@ VirtualX::VirtualX(const std::string& screen) {
   }
 }
 
+void VirtualX::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+}
+
 VirtualX::~VirtualX() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

@@ -45,6 +45,8 @@ class VirtualX {
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
   std::vector<std::string> Env() const { return {"DISPLAY=" + display_}; }
+  // Ends the server at once (SIGKILL), as a crash would.
+  void Kill();
 
  private:
   std::string display_;

@@ -149,6 +149,11 @@ void ReadEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     return;
   }
+  // Windows go with the window system: each is destroyed, with its messages.
+  if (DisplayLost()) {
+    ForEachWindow([](Window& w) { DestroyWindow(w); });
+    return;
+  }
   SDL_PumpEvents();
   SDL_Event event;
   while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

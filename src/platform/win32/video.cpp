@@ -6,6 +6,7 @@
 #include "win32/video.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,9 @@ namespace {
 constinit bool videoReady = false;
 constinit bool failureReported = false;
 constinit volatile std::sig_atomic_t closeSignal = 0;
+constinit bool watching = false;
+constinit bool displayLost = false;
+constinit bool lossReported = false;
 
 extern "C" void OnCloseSignal(int) { closeSignal = 1; }
 
@@ -37,6 +41,15 @@ bool Fail(const char* why) {
   return false;
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib's own handlers print a message and end the process at once. Ours
+// let the call that found the server gone return, after which every call on
+// that connection fails quietly; the next look at the queue destroys the
+// windows, so that the program shuts down the normal way.
+extern "C" int OnIOError(Display*) { return 0; }
+extern "C" void OnIOErrorExit(Display*, void*) { displayLost = true; }
+#endif
+
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
@@ -50,7 +63,7 @@ void InstallSignalHandlers() {
 
 bool EnsureVideo() {
   if (videoReady) {
-    return true;
+    return !displayLost;
   }
   if (!IsSet("SDL_VIDEODRIVER")) {
     // X11 first: under Wayland it reaches XWayland, which SDL 2 serves best.
@@ -76,6 +89,28 @@ bool EnsureVideo() {
   return true;
 }
 
+void WatchConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!watching && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(OnIOError);
+    XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
+    watching = true;
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool DisplayLost() {
+  if (displayLost && !lossReported) {
+    lossReported = true;
+    std::fprintf(stderr, "%s: the connection to the display was lost\n", program_invocation_short_name);
+  }
+  return displayLost;
+}
+
 bool TakeCloseSignal() {
   if (closeSignal == 0) {
     return false;
@@ -88,10 +123,15 @@ void ShutDown() {
   if (!videoReady) {
     return;
   }
+  videoReady = false;
+  // With the server gone, closing the connection would only meet the
+  // broken pipe again: what SDL holds goes with the process.
+  if (displayLost) {
+    return;
+  }
   ReleaseAllWindows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  videoReady = false;
 }
 
 }  // namespace win32

@@ -2,6 +2,8 @@
 // when the first window is created and closed when the program ends.
 #pragma once
 
+struct SDL_Window;
+
 namespace win32 {
 
 // Connects on first use. With no X11 or Wayland display to reach, prints one
@@ -11,6 +13,11 @@ bool EnsureVideo();
 // True once signals (SIGINT, SIGTERM) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();
+// Watches the connection behind `window` for the server going away.
+void WatchConnection(SDL_Window* window);
+// True once the connection to the window system has been lost (the server
+// ended or crashed); says so on stderr, once.
+bool DisplayLost();
 // Destroys what is left and disconnects; called by the start-up at exit.
 void ShutDown();
 

@@ -48,7 +48,9 @@ void SetIcon(Window& w) {
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
-  if (w.sdl != nullptr) {
+  // With the server gone SDL would wait for it forever: its window goes
+  // with the process.
+  if (w.sdl != nullptr && !DisplayLost()) {
     SDL_DestroyWindow(w.sdl);
   }
   if (w.windowClass != nullptr) {
@@ -152,6 +154,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     return nullptr;
   }
 
+  WatchConnection(sdl);
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
   Window& w = *slot;
   w = Window{};
@@ -205,10 +208,10 @@ bool DestroyWindow(Window& w) {
   }
   w.destroying = true;
   const HWND hwnd = HandleOf(w);
-  if (w.visible) {
+  if (w.visible && !DisplayLost()) {
     SDL_HideWindow(w.sdl);
-    w.visible = false;
   }
+  w.visible = false;
   Send(w, WM_DESTROY, 0, 0);
   Send(w, WM_NCDESTROY, 0, 0);
   DiscardMessages(hwnd);
@@ -218,6 +221,9 @@ bool DestroyWindow(Window& w) {
 
 bool ShowWindow(Window& w, int command) {
   const bool wasVisible = w.visible;
+  if (DisplayLost()) {
+    return wasVisible;
+  }
   const HWND hwnd = HandleOf(w);
   switch (command) {
     case SW_HIDE:
@@ -289,7 +295,7 @@ bool ShowWindow(Window& w, int command) {
 }
 
 void FillClient(Window& w, std::uint32_t colour) {
-  if (!w.visible || w.minimized) {
+  if (!w.visible || w.minimized || DisplayLost()) {
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
@@ -302,6 +308,9 @@ void FillClient(Window& w, std::uint32_t colour) {
 }
 
 bool PresentFrame(Window& w, const void* source, const platform::FrameView& frame, const RECT& changed) {
+  if (DisplayLost()) {
+    return false;
+  }
   if (!w.visible || w.minimized) {
     return true;  // nothing shows; the frame after the window returns goes whole
   }

@@ -150,7 +150,7 @@ TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
     ASSERT_TRUE(image.has_value()) << "no frame shown";
     ASSERT_EQ(image->width, 800);
     EXPECT_EQ(WhiteOutsideErrors(*image), 0);
-    const int frame = FrameShown(*image, 400000);
+    const int frame = FrameShown(*image, 150000);
     EXPECT_GT(frame, previous) << "the square is none of the generator's frames, or no later one";
     previous = frame;
   }
@@ -202,7 +202,7 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
   const auto image = Shot();
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(WhiteOutsideErrors(*image), 0);
-  EXPECT_GT(FrameShown(*image, 400000), 0);
+  EXPECT_GT(FrameShown(*image, 150000), 0);
   FocusAndPress({"key", "Escape"});
   ExpectCleanExit();
 }
@@ -275,6 +275,103 @@ TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
   ASSERT_TRUE(code.has_value()) << "still running after the server was killed";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(StderrLines().size(), 1u);
+}
+
+// ---- faults ------------------------------------------------------------------
+
+// The window shows a whole frame of the generator on white: `after` is the
+// frame number it must be later than.
+void ExpectWholeFrame(const test::Image& image, int after = 0) {
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 600);
+  EXPECT_EQ(WhiteOutsideErrors(image), 0);
+  EXPECT_GT(FrameShown(image, 150000), after);
+}
+
+TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
+  Start();
+  const auto before = Shot();
+  ASSERT_TRUE(before.has_value());
+  const int first = FrameShown(*before, 150000);
+  std::vector<std::string> burst = {"key", "--delay", "0"};
+  for (int i = 0; i < 5000; ++i) {
+    burst.push_back(i % 2 == 0 ? "a" : "Left");  // a press and a release each
+  }
+  FocusAndPress(burst);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(program->Running());
+  const auto after = Shot();
+  ASSERT_TRUE(after.has_value());
+  ExpectWholeFrame(*after, first);  // frames went on after the burst
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, CoveredAndUncoveredShowsWholeFramesAgain) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  const unsigned long cover = x->Cover(100, 100, 400, 300);
+  std::this_thread::sleep_for(100ms);
+  x->Uncover(cover);
+  std::this_thread::sleep_for(100ms);
+  const auto image = Shot();
+  ASSERT_TRUE(image.has_value());
+  ExpectWholeFrame(*image);
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+TEST_F(HillsTest, MinimisedAndRestoredShowsWholeFramesAgain) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x->Unmap(window);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(program->Running());
+  x->Map(window);
+  std::this_thread::sleep_for(100ms);
+  const auto image = Shot();
+  ASSERT_TRUE(image.has_value());
+  ExpectWholeFrame(*image);
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+// Enlarged, every back-buffer pixel (x, y) shows first at the window's pixel
+// (ceil(x * W / 800), ceil(y * H / 600)): reads the frame back from the window.
+test::Image Unscaled(const test::Image& shown) {
+  test::Image frame{800, 600, std::vector<std::uint32_t>(800 * 600)};
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      frame.pixels[static_cast<std::size_t>(y * 800 + x)] =
+          shown.At((x * shown.width + 799) / 800, (y * shown.height + 599) / 600);
+    }
+  }
+  return frame;
+}
+
+TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{800, 600}}) {
+    x->Resize(window, width, height);
+    // Until a frame drawn after the resize shows, the window holds what the
+    // window system kept of the old one.
+    std::optional<test::Image> frame;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto shown = Shot();
+      if (shown && shown->width == width && shown->height == height) {
+        frame = Unscaled(*shown);
+        if (WhiteOutsideErrors(*frame) == 0) {
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(frame.has_value()) << width << " x " << height;
+    ExpectWholeFrame(*frame);
+  }
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
 }
 
 }  // namespace

@@ -289,6 +289,38 @@ void XClient::FocusByPointer(unsigned long window) {
 
 void XClient::Sync() { XSync(display_, False); }
 
+unsigned long XClient::Cover(int x, int y, int width, int height) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x00FF00;
+  const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  return cover;
+}
+
+void XClient::Uncover(unsigned long cover) {
+  XDestroyWindow(display_, cover);
+  XSync(display_, False);
+}
+
+void XClient::Unmap(unsigned long window) {
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::Map(unsigned long window) {
+  XMapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::Resize(unsigned long window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
 void XClient::InternAtom(const std::string& name) {
   XInternAtom(display_, name.c_str(), False);
   XSync(display_, False);

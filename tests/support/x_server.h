@@ -87,6 +87,14 @@ class XClient {
   // (with no window manager, focus follows the pointer).
   void FocusByPointer(unsigned long window);
   void Sync();
+  // Puts a window of another client over the area (override-redirect, so
+  // that no window manager is needed), and takes it away again.
+  unsigned long Cover(int x, int y, int width, int height);
+  void Uncover(unsigned long cover);
+  // What a window manager does to minimise and restore: unmap and map.
+  void Unmap(unsigned long window);
+  void Map(unsigned long window);
+  void Resize(unsigned long window, int width, int height);
   // Makes the atom exist on the server, as a window manager's would.
   void InternAtom(const std::string& name);
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seeds: short inputs that make the calls a program makes
+(register a class, open a window, create a device, fill, clear, present,
+release). Each call's arguments are zero bytes, the common choices; the
+fuzzer's trace (FUZZ_TRACE) says where each call's arguments end, so that
+the next call starts there. Needs DISPLAY. Usage: make_seeds.py FUZZER"""
+import os
+import re
+import subprocess
+import sys
+
+SEEDS = {
+    "program": [10, 12, 0, 2, 3, 4, 6, 7, 4, 7, 8, 8, 8],
+    "windows": [10, 12, 14, 15, 16, 17, 18, 19, 20, 13, 11, 21, 16],
+    "devices": [10, 12, 12, 0, 2, 2, 3, 1, 9, 5, 7, 8, 9, 8],
+}
+
+
+def steps(fuzzer, data):
+    with open("/tmp/hills-seed.bin", "wb") as f:
+        f.write(data)
+    err = subprocess.run([fuzzer, "/tmp/hills-seed.bin"], env=dict(os.environ, FUZZ_TRACE="1"),
+                         capture_output=True, text=True).stderr
+    return [int(m.group(1)) for m in re.finditer(r"step \d+ at (\d+):", err)]
+
+
+def build(fuzzer, ops):
+    data = b""
+    for op in ops:
+        data += bytes([op])
+        probe = data + bytes(64)
+        later = [p for p in steps(fuzzer, probe) if p >= len(data)]
+        data = probe[: later[0] if later else len(probe)]
+    return data
+
+
+here = os.path.dirname(os.path.abspath(__file__))
+for name, ops in SEEDS.items():
+    with open(os.path.join(here, "seeds", name), "wb") as out:
+        out.write(build(sys.argv[1], ops))

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Replays the checked-in corpus (the inputs that ever found a fault), then
+# fuzzes the platform layer for a bounded time, in a private X server,
+# starting from it and from the seeds (short inputs that make the calls a
+# program makes).
+# Usage: tests/fuzz/run.sh FUZZER [seconds, default 60]
+set -euo pipefail
+fuzzer=$(realpath "$1")
+seconds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 10 number <&3 || { echo "could not start Xvfb" >&2; exit 1; }
+export DISPLAY=":$number"
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$here/../sanitizer/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+cd "$work"
+mkdir corpus artifacts
+echo "replaying $(ls "$here/corpus" | wc -l) checked-in inputs"
+"$fuzzer" -runs=0 "$here/corpus" 2>replay.log || { cat replay.log; exit 1; }
+cp "$here/corpus"/* "$here/seeds"/* corpus/ 2>/dev/null || true
+echo "fuzzing for $seconds s"
+if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=2048 \
+     -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus >fuzz.log 2>&1; then
+  tail -n 60 fuzz.log
+  mkdir -p "$here/found"
+  cp artifacts/* "$here/found/" 2>/dev/null || true
+  echo "a fault was found: the input is in tests/fuzz/found (add it to tests/fuzz/corpus once fixed)"
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units|^Done' fuzz.log || tail -n 3 fuzz.log

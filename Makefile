@@ -1,5 +1,5 @@
 # The two commands of the README, and a few helpers behind them.
-.PHONY: run test bench build clean
+.PHONY: run test bench soak clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -16,9 +16,14 @@ test:
 	@bash scripts/install-deps.sh
 	@bash scripts/test.sh
 
+# The benchmarks and the whole program against the floor (not part of test).
 bench:
 	@bash scripts/install-deps.sh
 	@bash bench/run.sh
+
+# Ten minutes of hills in a virtual X server, memory and frames sampled.
+soak:
+	@bash bench/soak.sh
 
 clean:
 	rm -rf build

@@ -19,9 +19,8 @@
 
 #include "hill/hill_image.h"
 #include "hill/random.h"
-#include "shades.h"
-#include "support/memory_window.h"
-#include "support/x_server.h"
+#include "frames_shown.h"
+#include "support/memory_device.h"
 
 namespace {
 
@@ -33,27 +32,15 @@ struct Search {
   bench::Shades shades{};
 };
 
-bool SquareIs(const test::Image& image, const bench::Shades& shades) {
-  for (int row = 0; row < 128; ++row) {
-    for (int col = 0; col < 128; ++col) {
-      const std::uint32_t s = shades[static_cast<std::size_t>(row * 128 + col)];
-      if (image.At(col + 50, row + 50) != ((s << 16) | (s << 8) | s)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // Moves the search forward to the frame the image shows; -1 if none within reach.
 long FindFrame(Search& search, const test::Image& image) {
-  if (search.frame > 0 && SquareIs(image, search.shades)) {
+  if (search.frame > 0 && bench::SquareShows(image, search.shades)) {
     return search.frame;
   }
   for (long i = 0; i < 50'000'000; ++i) {
     bench::GenerateShades(search.state, search.shades);
     ++search.frame;
-    if (SquareIs(image, search.shades)) {
+    if (bench::SquareShows(image, search.shades)) {
       return search.frame;
     }
   }
@@ -153,26 +140,15 @@ int main(int argc, char** argv) {
   }
 
   // Paint on the software device (presenting nowhere) against the shades alone.
-  HWND target = test::CreateMemoryWindow(800, 600);
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 800;
-  pp.BackBufferHeight = 600;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  IDirect3DDevice9* device = nullptr;
-  d3d->CreateDevice(0, D3DDEVTYPE_HAL, target, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
-  hillImage.SetDevice(device);
-  const double paint = MicrosPerFrame([] { hillImage.Paint(); });
+  double paint = 0;
+  {
+    test::MemoryDevice device;
+    hillImage.SetDevice(device.device);
+    paint = MicrosPerFrame([] { hillImage.Paint(); });
+  }
   std::uint32_t state = 1;
   bench::Shades shades{};
   const double alone = MicrosPerFrame([&] { bench::GenerateShades(state, shades); });
-  device->Release();
-  d3d->Release();
 
   const Figures p = Summarise(program);
   const Figures f = Summarise(floor);

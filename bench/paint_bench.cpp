@@ -9,39 +9,11 @@
 
 #include "hill/hill_image.h"
 #include "shades.h"
-#include "support/memory_window.h"
+#include "support/memory_device.h"
 
 namespace {
 
-struct Device {
-  Device() {
-    window = test::CreateMemoryWindow(800, 600);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-  }
-  ~Device() {
-    backBuffer->Release();
-    device->Release();
-    d3d->Release();
-    test::DestroyMemoryWindow(window);
-  }
-  HWND window;
-  IDirect3D9* d3d;
-  IDirect3DDevice9* device = nullptr;
-  IDirect3DSurface9* backBuffer = nullptr;
-};
+using Device = test::MemoryDevice;
 
 void BM_Paint(benchmark::State& state) {
   Device d;

@@ -15,8 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "shades.h"
-#include "support/x_server.h"
+#include "frames_shown.h"
 
 namespace {
 
@@ -28,30 +27,6 @@ long ResidentKiB(pid_t pid) {
     }
   }
   return -1;
-}
-
-bool WhiteOutside(const test::Image& image) {
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
-      if (!inside && image.At(x, y) != 0xFFFFFFu) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool SquareIs(const test::Image& image, const bench::Shades& shades) {
-  for (int row = 0; row < 128; ++row) {
-    for (int col = 0; col < 128; ++col) {
-      const std::uint32_t s = shades[static_cast<std::size_t>(row * 128 + col)];
-      if (image.At(col + 50, row + 50) != ((s << 16) | (s << 8) | s)) {
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -98,7 +73,7 @@ int main(int argc, char** argv) {
     endKiB = kib;
     peakKiB = kib > peakKiB ? kib : peakKiB;
 
-    bool exact = image.has_value() && image->width == 800 && WhiteOutside(*image);
+    bool exact = image.has_value() && image->width == 800 && bench::WhiteOutside(*image);
     if (exact) {
       // The generator runs ahead to the frame shown; it must be a later one.
       const long limit = frame + 50'000'000;
@@ -106,7 +81,7 @@ int main(int argc, char** argv) {
       while (!found && frame < limit) {
         bench::GenerateShades(state, shades);
         ++frame;
-        found = SquareIs(*image, shades);
+        found = bench::SquareShows(*image, shades);
       }
       exact = found;
     }

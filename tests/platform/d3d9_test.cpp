@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "support/memory_window.h"
+#include "support/memory_device.h"
 
 namespace {
 
@@ -17,18 +17,7 @@ constexpr D3DCOLOR kRed = 0xFFFF0000u;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kGarbage = 0x00123456u;  // what a window shows before any frame
 
-D3DPRESENT_PARAMETERS ProgramParameters() {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 800;
-  pp.BackBufferHeight = 600;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  return pp;
-}
+using test::ProgramParameters;
 
 class RuntimeTest : public testing::Test {
  protected:

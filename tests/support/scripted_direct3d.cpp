@@ -12,7 +12,10 @@ namespace {
 std::string Args(std::initializer_list<unsigned long long> values) {
   std::string text = "(";
   for (unsigned long long v : values) {
-    text += (text.size() > 1 ? ", " : "") + std::to_string(v);
+    if (text.size() > 1) {
+      text += ", ";
+    }
+    text += std::to_string(v);
   }
   return text + ")";
 }

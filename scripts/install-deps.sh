@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev xvfb xdotool x11-utils valgrind clang libclang-rt-dev)
+          libsdl2-dev libx11-dev xvfb xdotool valgrind clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -225,10 +225,9 @@ TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   EXPECT_EQ(StderrLines().size(), 1u);
 }
 
+// Memcheck runs on the build without sanitizers.
+#ifndef HILLS_SANITIZED
 TEST_F(HillsTest, RunsCleanUnderValgrind) {
-#ifdef HILLS_SANITIZED
-  GTEST_SKIP() << "memcheck runs on the build without sanitizers";
-#else
   program = std::make_unique<test::Process>(
       std::vector<std::string>{"valgrind", "--error-exitcode=3", "--leak-check=full", "--show-leak-kinds=definite",
                                "--errors-for-leak-kinds=definite", "--suppressions=" HILLS_VALGRIND_SUPPRESSIONS,
@@ -252,8 +251,8 @@ TEST_F(HillsTest, RunsCleanUnderValgrind) {
     }
   }
   EXPECT_EQ(*code, 0) << report;
-#endif
 }
+#endif
 
 TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
   Start();

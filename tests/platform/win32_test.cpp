@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "support/x_server.h"
+#include "win32/command_line.h"
 #include "win32/video.h"
 
 namespace {
@@ -42,12 +43,12 @@ class XEnvironment : public testing::Environment {
 const auto* const environment = testing::AddGlobalTestEnvironment(new XEnvironment);
 
 std::vector<UINT> received;
-std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> override;
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> procOverride;
 
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   received.push_back(message);
-  if (override) {
-    return override(hWnd, message, wParam, lParam);
+  if (procOverride) {
+    return procOverride(hWnd, message, wParam, lParam);
   }
   return DefWindowProcA(hWnd, message, wParam, lParam);
 }
@@ -58,7 +59,7 @@ class Win32Test : public testing::Test {
  protected:
   void SetUp() override {
     received.clear();
-    override = nullptr;
+    procOverride = nullptr;
     instance = GetModuleHandleA(nullptr);
     className = "TEST_CLASS_" + std::to_string(++classCounter);
     WNDCLASSEXA wc = Class();
@@ -71,7 +72,7 @@ class Win32Test : public testing::Test {
       }
     }
     UnregisterClassA(className.c_str(), instance);
-    override = nullptr;
+    procOverride = nullptr;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -208,14 +209,14 @@ TEST_F(Win32Test, HiddenWindowGetsNoShowMessages) {
 }
 
 TEST_F(Win32Test, CreationFailsWhenTheProcedureRefuses) {
-  override = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  procOverride = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     return message == WM_NCCREATE ? FALSE : DefWindowProcA(hWnd, message, wParam, lParam);
   };
   EXPECT_EQ(Create(), nullptr);
   EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCDESTROY}));
 
   received.clear();
-  override = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  procOverride = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     return message == WM_CREATE ? -1 : DefWindowProcA(hWnd, message, wParam, lParam);
   };
   EXPECT_EQ(Create(), nullptr);
@@ -462,7 +463,6 @@ TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
   HWND w = Create();
   ASSERT_NE(w, nullptr);
   for (int signal : {SIGTERM, SIGINT}) {
-    override = [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT { return message == WM_CLOSE ? 0 : 0; };
     raise(signal);
     MSG m{};
     ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m)) << signal;
@@ -507,6 +507,28 @@ TEST_F(Win32Test, DefaultHandling) {
 }
 
 // ---- frames in a real window ----------------------------------------------
+
+// ---- the start-up's command line ----------------------------------------------
+
+TEST(CommandLineTest, WinMainGetsWhatFollowsTheProgramsName) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* line;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {{"hills"}, "hills", ""},
+      {{"hills", "a", "b"}, "hills a b", "a b"},
+      {{"/opt/my apps/hills", "x"}, "\"/opt/my apps/hills\" x", "x"},
+      {{"hills", "", "y"}, "hills  y", "y"},
+      {{"hills", "two words"}, "hills \"two words\"", "\"two words\""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = win32::CommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(line, c.line);
+    EXPECT_STREQ(win32::ArgumentsOf(line.c_str()), c.arguments) << line;
+  }
+}
 
 class PresentTest : public Win32Test {
  protected:

@@ -143,6 +143,7 @@ TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
   EXPECT_TRUE(x->Undecorated(window));
   EXPECT_EQ(x->Title(window), kTitle);
+  EXPECT_EQ(x->IconSize(window), (std::pair<long, long>{32, 32}));  // icon 107 of the program
 
   int previous = 0;
   for (int shot = 0; shot < 2; ++shot) {

@@ -241,6 +241,23 @@ bool XClient::Undecorated(unsigned long window) {
   return undecorated;
 }
 
+std::pair<long, long> XClient::IconSize(unsigned long window) {
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (icon == None || XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                                         &after, &data) != Success ||
+      data == nullptr) {
+    return {0, 0};
+  }
+  const auto* values = reinterpret_cast<long*>(data);
+  const std::pair<long, long> size = count >= 2 ? std::pair{values[0], values[1]} : std::pair{0L, 0L};
+  XFree(data);
+  return size;
+}
+
 std::optional<Image> XClient::Grab(unsigned long window) {
   const auto geometry = GeometryOf(window);
   if (!geometry) {

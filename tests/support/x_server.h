@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -80,6 +81,8 @@ class XClient {
   // True when the window asks the window manager for no decorations.
   bool Undecorated(unsigned long window);
   bool Viewable(unsigned long window);
+  // The width and height of the window's icon (_NET_WM_ICON), or 0 x 0.
+  std::pair<long, long> IconSize(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
   // The close request of a window manager: a WM_DELETE_WINDOW client message.
   void RequestClose(unsigned long window);

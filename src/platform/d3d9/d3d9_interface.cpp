@@ -44,9 +44,6 @@ bool IsValidBehaviour(DWORD flags) {
 // Checks the presentation parameters against what a windowed device of this
 // runtime supports, filling in the defaults the platform fills in.
 bool AcceptParameters(D3DPRESENT_PARAMETERS& pp, HWND deviceWindow) {
-  if (pp.Windowed != TRUE && pp.Windowed != FALSE) {
-    return false;
-  }
   // Full-screen devices would need a mode switch, which this runtime does not make.
   if (!pp.Windowed || pp.FullScreen_RefreshRateInHz != 0) {
     return false;

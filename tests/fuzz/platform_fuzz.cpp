@@ -80,17 +80,13 @@ constexpr std::array<UINT, 8> kMessages = {WM_NULL, WM_PAINT, WM_CLOSE, WM_ERASE
 constexpr std::array<const char*, 4> kClassNames = {"FUZZ_A", "fuzz_a", "FUZZ_B", ""};
 const HINSTANCE kOtherInstance = reinterpret_cast<HINSTANCE>(0x1234);
 
-// The fuzzer's own references, so that every count it can see is checked.
-struct Held {
-  IUnknown* object;
-  DWORD count;  // references the fuzzer holds
-};
-
+// What the fuzzer holds: one reference for each entry (an object may stand
+// in a list more than once); windows live or not, stale handles included.
 struct World {
-  std::vector<IDirect3D9*> d3d;                 // one reference each
-  std::vector<IDirect3DDevice9*> devices;       // one reference each
-  std::vector<IDirect3DSurface9*> surfaces;     // one reference each
-  std::vector<HWND> windows;                    // live or not: stale handles are part of the game
+  std::vector<IDirect3D9*> d3d;
+  std::vector<IDirect3DDevice9*> devices;
+  std::vector<IDirect3DSurface9*> surfaces;
+  std::vector<HWND> windows;
   int live = 0;
 };
 

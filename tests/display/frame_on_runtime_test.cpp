@@ -2,11 +2,35 @@
 // the frames it draws, read back from the window they were presented into.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "display/display_device.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "support/frame_trace.h"
 #include "support/memory_window.h"
+
+// Counts the allocations of this test binary, to show that a frame makes none.
+constinit long allocations = 0;
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,6 +93,17 @@ TEST_F(FrameOnRuntimeTest, FramesAreTheReferencePicturesOnWhite) {
     EXPECT_EQ(WrongPixels(picture), 0);
   }
   EXPECT_EQ(test::FindMemoryWindow(mainWindow)->presents, 3);
+}
+
+TEST_F(FrameOnRuntimeTest, FramesAllocateNothing) {
+  CreateDisplayDevice();
+  ASSERT_NE(displayDevice, nullptr);
+  DrawFrame();
+  const long before = allocations;
+  for (int i = 0; i < 20; ++i) {
+    DrawFrame();
+  }
+  EXPECT_EQ(allocations, before);
 }
 
 TEST_F(FrameOnRuntimeTest, ReleaseLeavesNoReference) {

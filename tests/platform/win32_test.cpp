@@ -119,6 +119,19 @@ class Win32Test : public testing::Test {
     return false;
   }
 
+  // The X window behind the window titled `title` (0 if none shows), given
+  // the keyboard focus when asked; `x` then looks at it.
+  unsigned long XWindow(const char* title, bool focus = false) {
+    if (!x) {
+      x = std::make_unique<test::XClient>(server->display());
+    }
+    const unsigned long xw = x->FindWindow(title, std::chrono::seconds(2));
+    if (xw != 0 && focus) {
+      x->FocusByPointer(xw);
+    }
+    return xw;
+  }
+
   int Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -128,6 +141,7 @@ class Win32Test : public testing::Test {
   HINSTANCE instance = nullptr;
   std::string className;
   std::vector<HWND> windows;
+  std::unique_ptr<test::XClient> x;
 };
 
 // ---- classes and resources -----------------------------------------------
@@ -236,8 +250,8 @@ TEST_F(Win32Test, UnknownClassGivesNoWindow) {
 }
 
 TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
-  test::XClient x(server->display());
-  x.InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
+  x = std::make_unique<test::XClient>(server->display());
+  x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
   HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU,
                            0, 0, 800, 600, nullptr, nullptr, instance, nullptr);
   windows.push_back(w);
@@ -248,12 +262,12 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
   ASSERT_TRUE(GetClientRect(w, &r));
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 800, 600}));
 
-  const unsigned long xw = x.FindWindow("Direct3D (DX9) - Full Screen", std::chrono::seconds(2));
+  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
   ASSERT_NE(xw, 0u);
-  const auto g = x.GeometryOf(xw);
+  const auto g = x->GeometryOf(xw);
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
-  EXPECT_TRUE(x.Undecorated(xw));
+  EXPECT_TRUE(x->Undecorated(xw));
 }
 
 // ---- showing and painting ---------------------------------------------------
@@ -301,11 +315,10 @@ TEST_F(Win32Test, BackgroundBrushFillsTheWindow) {
                            instance, nullptr);
   windows.push_back(w);
   ASSERT_NE(w, nullptr);
-  test::XClient x(server->display());
-  const unsigned long xw = x.FindWindow("brush test", std::chrono::seconds(2));
+  const unsigned long xw = XWindow("brush test");
   ASSERT_NE(xw, 0u);
   EXPECT_EQ(DefWindowProcA(w, WM_ERASEBKGND, 0, 0), 1);
-  const auto image = x.Grab(xw);
+  const auto image = x->Grab(xw);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 64 * 48);
 }
@@ -361,10 +374,7 @@ TEST_F(Win32Test, DispatchSkipsThreadMessagesAndUnknownWindows) {
 TEST_F(Win32Test, RealKeyPressesBecomeKeyMessages) {
   HWND w = Create(WS_POPUP | WS_VISIBLE, "keys");
   ASSERT_NE(w, nullptr);
-  test::XClient x(server->display());
-  const unsigned long xw = x.FindWindow("keys", std::chrono::seconds(2));
-  ASSERT_NE(xw, 0u);
-  x.FocusByPointer(xw);
+  ASSERT_NE(XWindow("keys", true), 0u);
   ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
 
   MSG down{}, up{};
@@ -393,10 +403,7 @@ TEST_F(Win32Test, RealKeyPressesBecomeKeyMessages) {
 TEST_F(Win32Test, AltF4IsASystemKeyThatClosesTheWindow) {
   HWND w = Create(WS_POPUP | WS_VISIBLE, "alt f4");
   ASSERT_NE(w, nullptr);
-  test::XClient x(server->display());
-  const unsigned long xw = x.FindWindow("alt f4", std::chrono::seconds(2));
-  ASSERT_NE(xw, 0u);
-  x.FocusByPointer(xw);
+  ASSERT_NE(XWindow("alt f4", true), 0u);
   ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
   received.clear();
   MSG m{};
@@ -447,10 +454,9 @@ TEST_F(Win32Test, TranslateMakesCharactersOfKeyPresses) {
 TEST_F(Win32Test, WindowManagerCloseRequestBecomesWmClose) {
   HWND w = Create(WS_POPUP | WS_VISIBLE, "close me");
   ASSERT_NE(w, nullptr);
-  test::XClient x(server->display());
-  const unsigned long xw = x.FindWindow("close me", std::chrono::seconds(2));
+  const unsigned long xw = XWindow("close me");
   ASSERT_NE(xw, 0u);
-  x.RequestClose(xw);
+  x->RequestClose(xw);
   MSG m{};
   ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m));
   EXPECT_EQ(m.hwnd, w);
@@ -547,8 +553,7 @@ class PresentTest : public Win32Test {
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-    x = std::make_unique<test::XClient>(server->display());
-    xwindow = x->FindWindow("frames", std::chrono::seconds(2));
+    xwindow = XWindow("frames");
     ASSERT_NE(xwindow, 0u);
   }
   void TearDown() override {
@@ -578,7 +583,6 @@ class PresentTest : public Win32Test {
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   IDirect3DSurface9* backBuffer = nullptr;
-  std::unique_ptr<test::XClient> x;
   unsigned long xwindow = 0;
 };
 

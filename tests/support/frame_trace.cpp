@@ -3,6 +3,7 @@
 
 #include "hill/hill_image.h"
 #include "hill/random.h"
+#include "support/reference_picture.h"
 
 namespace test {
 
@@ -58,19 +59,13 @@ FrameTrace PaintTraced(RecordingDevice& device) {
 }
 
 std::vector<Picture> ReferenceFrames(int count) {
-  const std::uint32_t savedState = randomState;
-  const HillImage savedImage = hillImage;
-  RecordingDevice device;
-  randomState = 1;
-  hillImage.SetDevice(&device);
+  std::uint32_t state = 1;
+  reference::Shades shades{};
   std::vector<Picture> frames;
   for (int i = 0; i < count; ++i) {
-    device.ResetFrame();
-    hillImage.Paint();
-    frames.push_back(device.picture);
+    reference::Generate(state, shades);
+    frames.push_back(reference::ColoursOf(shades));
   }
-  randomState = savedState;
-  hillImage = savedImage;
   return frames;
 }
 

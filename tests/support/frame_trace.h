@@ -39,8 +39,8 @@ int Result(std::uint32_t state);
 // device) and traces it.
 FrameTrace PaintTraced(RecordingDevice& device);
 
-// The pictures of frames 1..count from program start, from the system's own
-// generator; the random state and hillImage are restored afterwards.
+// The pictures of frames 1..count from program start, from the independent
+// reference generator (the system's state is not touched).
 std::vector<Picture> ReferenceFrames(int count);
 
 // The shade of a gray cell, or -1 when the colour is not an opaque gray.

@@ -93,6 +93,9 @@ HRESULT RecordingDevice::Present(const RECT* pSourceRect, const RECT* pDestRect,
                                  const RGNDATA* pDirtyRegion) {
   log.push_back("Present(" + Pointer(pSourceRect) + ", " + Pointer(pDestRect) + ", " +
                 Pointer(hDestWindowOverride) + ", " + Pointer(pDirtyRegion) + ")");
+  if (presentLog != nullptr) {
+    presentLog->emplace_back("frame");
+  }
   return D3D_OK;
 }
 

@@ -60,6 +60,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
   Picture picture{};
   std::vector<std::string> log;  // every call but the fills, in order
   std::vector<std::string>* releaseLog = nullptr;  // "device" on each Release
+  std::vector<std::string>* presentLog = nullptr;  // "frame" on each Present
   int references = 1;
   int fills = 0;
   int badFills = 0;  // not one cell of the picture, wrong surface, or no reference held

@@ -1,0 +1,68 @@
+// An independent reference of the hill picture: a plain scalar generator
+// written straight from the picture's arithmetic, with its own random state
+// in a local variable and no device. It shares no code with src/hill, so the
+// tests can hold HillImage::Paint against it fill by fill, and the benchmarks
+// use it as the least work a frame can cost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace reference {
+
+constexpr int kSide = 128;
+
+// The low byte of each cell's shade, row-major: the colour of cell i is the
+// opaque gray Colour(shades[i]).
+using Shades = std::array<std::uint8_t, kSide * kSide>;
+
+// One hill as it started: its cell, each draw and the values it gave, before
+// and after the edge limits.
+struct Hill {
+  int row, col, cellDraw;
+  int widthDraw, widthDrawn, widthFinal;
+  int heightDraw, heightDrawn, heightFinal;
+  int peakDraw, peak;
+  bool operator==(const Hill&) const = default;
+};
+
+// A frame starts at most 16 hills: each starts at least 7 rows below the
+// last one, within rows 9 to 119.
+struct Hills {
+  std::array<Hill, 16> list{};
+  int count = 0;
+};
+
+// The working fields of the picture as they stand after the last cell: the
+// last cell's draw, lifts and shade, the phases of the last cell inside a
+// hill, the hill that started last.
+struct EndFields {
+  float chance, phaseX, liftX, phaseY, liftY;
+  int shade;
+  int hillLeft, hillTop, hillWidth, hillHeight, hillPeak;
+  bool operator==(const EndFields&) const = default;
+};
+
+// Generates the frame that starts from generator state `state` and leaves
+// `state` where the frame ends. `hills`, when given, receives the hills in
+// the order they started; `end` the working fields after the last cell.
+void Generate(std::uint32_t& state, Shades& shades, Hills* hills = nullptr, EndFields* end = nullptr);
+
+// The state after the frame that starts from `state`: the same draws as
+// Generate, without the shades.
+std::uint32_t SkipFrame(std::uint32_t state);
+
+// The opaque gray 0xFFssssss of a shade's low byte.
+constexpr std::uint32_t Colour(std::uint8_t s) {
+  return 0xFF000000u | (std::uint32_t{s} << 16) | (std::uint32_t{s} << 8) | std::uint32_t{s};
+}
+
+// A picture's colours, row-major: what its 16,384 fills paint.
+using Colours = std::array<std::uint32_t, kSide * kSide>;
+Colours ColoursOf(const Shades& shades);
+
+// A 64-bit FNV-1a digest of a picture's colours in fill order.
+std::uint64_t Digest(const Colours& colours);
+
+
+}  // namespace reference

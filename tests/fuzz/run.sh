@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Replays the checked-in corpus (the inputs that ever found a fault), then
+# Replays the checked-in corpus (where an input that finds a fault is kept;
+# empty while none has), then
 # fuzzes the platform layer for a bounded time, in a private X server,
 # starting from it and from the seeds (short inputs that make the calls a
 # program makes).

@@ -58,7 +58,7 @@ class RuntimeTest : public testing::Test {
     }
     return count;
   }
-  DWORD Count(IUnknown* object) {
+  ULONG Count(IUnknown* object) {
     object->AddRef();
     return object->Release();
   }
@@ -67,6 +67,54 @@ class RuntimeTest : public testing::Test {
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
 };
+
+// ---- interface queries ----------------------------------------------------
+
+// Written the way a program against the platform's own contract would be:
+// QueryInterface by identifier, counts as ULONG, the answers checked.
+TEST_F(RuntimeTest, EachObjectAnswersTheInterfacesItIs) {
+  CreateProgramDevice();
+  IDirect3DSurface9* surface = BackBuffer();
+  struct Query {
+    const char* name;
+    IUnknown* object;
+    const IID* iid;
+    bool answered;
+  };
+  const Query queries[] = {
+      {"Direct3D as IUnknown", d3d, &IID_IUnknown, true},
+      {"Direct3D as IDirect3D9", d3d, &IID_IDirect3D9, true},
+      {"Direct3D as a device", d3d, &IID_IDirect3DDevice9, false},
+      {"device as IUnknown", device, &IID_IUnknown, true},
+      {"device as IDirect3DDevice9", device, &IID_IDirect3DDevice9, true},
+      {"device as a resource", device, &IID_IDirect3DResource9, false},
+      {"device as Direct3D", device, &IID_IDirect3D9, false},
+      {"surface as IUnknown", surface, &IID_IUnknown, true},
+      {"surface as IDirect3DResource9", surface, &IID_IDirect3DResource9, true},
+      {"surface as IDirect3DSurface9", surface, &IID_IDirect3DSurface9, true},
+      {"surface as a device", surface, &IID_IDirect3DDevice9, false},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.name);
+    const ULONG before = Count(q.object);
+    void* answer = reinterpret_cast<void*>(0x1);  // must be overwritten either way
+    const HRESULT hr = q.object->QueryInterface(*q.iid, &answer);
+    if (q.answered) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(answer, static_cast<void*>(q.object));
+      EXPECT_EQ(Count(q.object), before + 1);
+      EXPECT_EQ(static_cast<IUnknown*>(answer)->Release(), before);
+    } else {
+      EXPECT_EQ(hr, E_NOINTERFACE);
+      EXPECT_EQ(answer, nullptr);
+      EXPECT_EQ(Count(q.object), before);
+    }
+  }
+  EXPECT_EQ(d3d->QueryInterface(IID_IDirect3D9, nullptr), E_POINTER);
+  EXPECT_TRUE(IsEqualIID(IID_IDirect3DSurface9, IID_IDirect3DSurface9));
+  EXPECT_FALSE(IsEqualGUID(IID_IDirect3DSurface9, IID_IDirect3DResource9));
+  EXPECT_EQ(surface->Release(), 0u);
+}
 
 // ---- the Direct3D object and the adapter -----------------------------------
 

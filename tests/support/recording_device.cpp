@@ -31,12 +31,12 @@ void RecordingDevice::ResetFrame() {
   badFills = 0;
 }
 
-DWORD RecordingDevice::Release() {
+ULONG RecordingDevice::Release() {
   log.push_back("Release");
   if (releaseLog != nullptr) {
     releaseLog->emplace_back("device");
   }
-  return static_cast<DWORD>(--references);
+  return static_cast<ULONG>(--references);
 }
 
 HRESULT RecordingDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,

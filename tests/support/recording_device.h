@@ -21,10 +21,15 @@ using Picture = std::array<D3DCOLOR, kCells * kCells>;
 
 class RecordingSurface final : public IDirect3DSurface9 {
  public:
-  DWORD AddRef() override { return static_cast<DWORD>(++references); }
-  DWORD Release() override {
+  // Nothing of the system queries interfaces.
+  HRESULT QueryInterface(REFIID, void** ppvObject) override {
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG Release() override {
     ++releases;
-    return static_cast<DWORD>(--references);
+    return static_cast<ULONG>(--references);
   }
   int references = 0;
   int releases = 0;
@@ -34,8 +39,18 @@ class RecordingDevice final : public IDirect3DDevice9 {
  public:
   RecordingDevice();
 
-  DWORD AddRef() override { return static_cast<DWORD>(++references); }
-  DWORD Release() override;
+  // Nothing of the system queries interfaces.
+
+  HRESULT QueryInterface(REFIID, void** ppvObject) override {
+
+    *ppvObject = nullptr;
+
+    return E_NOINTERFACE;
+
+  }
+
+  ULONG AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG Release() override;
   HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
   HRESULT BeginScene() override;
   HRESULT EndScene() override;

@@ -22,12 +22,12 @@ std::string Args(std::initializer_list<unsigned long long> values) {
 
 }  // namespace
 
-DWORD ScriptedDirect3D::Release() {
+ULONG ScriptedDirect3D::Release() {
   log.emplace_back("Release");
   if (releaseLog != nullptr) {
     releaseLog->emplace_back("direct3D");
   }
-  return static_cast<DWORD>(--references);
+  return static_cast<ULONG>(--references);
 }
 
 UINT ScriptedDirect3D::GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) {

@@ -15,8 +15,13 @@ namespace test {
 
 class ScriptedDirect3D final : public IDirect3D9 {
  public:
-  DWORD AddRef() override { return static_cast<DWORD>(++references); }
-  DWORD Release() override;
+  // Nothing of the system queries interfaces.
+  HRESULT QueryInterface(REFIID, void** ppvObject) override {
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG Release() override;
   UINT GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) override;
   HRESULT EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D3DDISPLAYMODE* pMode) override;
   HRESULT CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat, D3DFORMAT BackBufferFormat,

@@ -1,5 +1,5 @@
 # The two commands of the README, and a few helpers behind them.
-.PHONY: run test bench soak clean
+.PHONY: run test package bench soak clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -15,6 +15,13 @@ run:
 test:
 	@bash scripts/install-deps.sh
 	@bash scripts/test.sh
+
+# Builds a release and its Debian package, build/release/hills_<version>_<arch>.deb.
+package:
+	@bash scripts/install-deps.sh
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) >/dev/null
+	@cpack --preset release
 
 # The benchmarks and the whole program against the floor (not part of test).
 bench:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a small picture of hills: gray sine-shaped bumps
 on a black square with a white rim, as the window shows them. Writes the
-embedded icon (resource 107) and the PNG of the desktop entry."""
+embedded icon (resource 107) and the PNGs of the desktop entry, one for each
+hicolor size a menu or software centre asks for (the icon has no vector
+source, so there is no scalable one)."""
 import math
 import struct
 import sys
@@ -51,8 +53,9 @@ def main():
         out.write("// Icon 107 of the program's module, 32 x 32 ARGB: drawn by scripts/make-icon.py.\n")
         for row in icon:
             out.write(" ".join(f"0x{p:08X}u," for p in row) + "\n")
-    with open(f"{root}/resources/hills.png", "wb") as out:
-        out.write(png(draw(48)))
+    for size in (16, 32, 48, 64, 128, 256):
+        with open(f"{root}/resources/icons/{size}x{size}/hills.png", "wb") as out:
+            out.write(png(draw(size)))
 
 
 main()

@@ -5,14 +5,12 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
 
-#include "hill/hill_image.h"
-#include "hill/random.h"
-#include "support/frame_trace.h"
-#include "support/recording_device.h"
+#include "support/reference_picture.h"
 #include "support/x_server.h"
 
 namespace {
@@ -28,27 +26,31 @@ constexpr auto kExitBudget = 1s;
 #endif
 
 // The number (from 1) of the generator's frame whose picture `image` shows
-// at (50, 50), searching the first `limit` frames; 0 if none.
+// at (50, 50), searching the first `limit` frames of the reference; 0 if none.
 int FrameShown(const test::Image& image, int limit) {
-  const std::uint32_t savedState = randomState;
-  const HillImage savedImage = hillImage;
-  test::RecordingDevice device;
-  randomState = 1;
-  hillImage.SetDevice(&device);
-  int found = 0;
-  for (int frame = 1; frame <= limit && found == 0; ++frame) {
-    hillImage.Paint();
+  std::uint32_t state = 1;
+  reference::Shades shades{};
+  for (int frame = 1; frame <= limit; ++frame) {
+    reference::Generate(state, shades);
     bool same = true;
-    for (int row = 0; row < test::kCells && same; ++row) {
-      for (int col = 0; col < test::kCells && same; ++col) {
-        same = (test::At(device.picture, row, col) & 0xFFFFFFu) == image.At(col + 50, row + 50);
+    for (int row = 0; row < reference::kSide && same; ++row) {
+      for (int col = 0; col < reference::kSide && same; ++col) {
+        same = (reference::Colour(shades[static_cast<std::size_t>(row * reference::kSide + col)]) & 0xFFFFFFu) ==
+               image.At(col + 50, row + 50);
       }
     }
-    found = same ? frame : 0;
+    if (same) {
+      return frame;
+    }
   }
-  randomState = savedState;
-  hillImage = savedImage;
-  return found;
+  return 0;
+}
+
+// The program under test: the one built beside the tests, or the one that
+// HILLS_E2E_BINARY names (the packaged program, unpacked).
+std::string Binary() {
+  const char* other = std::getenv("HILLS_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? other : HILLS_BINARY;
 }
 
 int WhiteOutsideErrors(const test::Image& image) {
@@ -80,7 +82,7 @@ class HillsTest : public testing::Test {
   }
 
   void Start() {
-    program = std::make_unique<test::Process>(std::vector<std::string>{HILLS_BINARY}, server->Env(), stderrPath);
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
     window = x->FindWindow(kTitle, 20s);
     ASSERT_NE(window, 0u) << "no window titled " << kTitle;
   }
@@ -209,7 +211,7 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
 }
 
 TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) {
-  test::Process lone({HILLS_BINARY}, {}, stderrPath);
+  test::Process lone({Binary()}, {}, stderrPath);
   const auto code = lone.Wait(10s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);  // E_FAIL's low eight bits
@@ -219,7 +221,7 @@ TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) {
 }
 
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
-  test::Process lone({HILLS_BINARY}, {"DISPLAY=:999"}, stderrPath);
+  test::Process lone({Binary()}, {"DISPLAY=:999"}, stderrPath);
   const auto code = lone.Wait(10s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);
@@ -232,7 +234,7 @@ TEST_F(HillsTest, RunsCleanUnderValgrind) {
   program = std::make_unique<test::Process>(
       std::vector<std::string>{"valgrind", "--error-exitcode=3", "--leak-check=full", "--show-leak-kinds=definite",
                                "--errors-for-leak-kinds=definite", "--suppressions=" HILLS_VALGRIND_SUPPRESSIONS,
-                               HILLS_BINARY},
+                               Binary()},
       server->Env(), stderrPath);
   window = x->FindWindow(kTitle, 60s);
   ASSERT_NE(window, 0u);

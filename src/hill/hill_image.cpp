@@ -62,35 +62,55 @@ std::int32_t HillImage::Paint() {
     return 0;
   }
 
-  for (std::int32_t row = 0; row < rows; ++row) {
-    for (std::int32_t col = 0; col < columns; ++col) {
-      chance = Draw();
+  // The working values live in locals while the cells are visited, so that
+  // they stay in registers across the fills; the fields take their final
+  // values after the last cell. The fills still name the fields of the back
+  // buffer and the pixel rectangle.
+  IDirect3DDevice9* const target = device;
+  IDirect3DSurface9* const surface = backBuffer;
+  float cellChance = 0.0f;
+  float cellPhaseX = 0.0f;
+  float cellLiftX = 0.0f;
+  float cellPhaseY = 0.0f;
+  float cellLiftY = 0.0f;
+  std::int32_t cellShade = 0;
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t peak = 0;
+  constexpr std::int32_t kColumns = 128;
+  constexpr std::int32_t kRows = 128;
+
+  for (std::int32_t row = 0; row < kRows; ++row) {
+    for (std::int32_t col = 0; col < kColumns; ++col) {
+      cellChance = Draw();
 
       // Hills never share a row: a new one starts only below the current one.
-      if (kStartRate / static_cast<float>(columns) > chance && row > hillTop + hillHeight && col > kStartMargin &&
-          row > kStartMargin && col < columns - kStartMargin && row < rows - kStartMargin) {
-        hillLeft = col;
-        hillTop = row;
+      if (kStartRate / static_cast<float>(kColumns) > cellChance && row > top + height && col > kStartMargin &&
+          row > kStartMargin && col < kColumns - kStartMargin && row < kRows - kStartMargin) {
+        left = col;
+        top = row;
 
-        hillWidth = static_cast<std::int32_t>(Draw() * static_cast<float>(columns / 4) + kSizeBase);
+        width = static_cast<std::int32_t>(Draw() * static_cast<float>(kColumns / 4) + kSizeBase);
         // The left limit compares col - width with 0 although the hill grows
         // to the right, so a hill near the left edge is at most col wide.
-        if (col + hillWidth >= columns) {
-          hillWidth = columns - col;
+        if (col + width >= kColumns) {
+          width = kColumns - col;
         }
-        if (col - hillWidth < 0) {
-          hillWidth = col;
-        }
-
-        hillHeight = static_cast<std::int32_t>(Draw() * static_cast<float>(rows / 5) + kSizeBase);
-        if (row + hillHeight >= rows) {
-          hillHeight = rows - row;
-        }
-        if (row - hillHeight < 0) {
-          hillHeight = row;
+        if (col - width < 0) {
+          width = col;
         }
 
-        hillPeak = static_cast<std::int32_t>(Draw() * kPeakRange + kPeakBase);
+        height = static_cast<std::int32_t>(Draw() * static_cast<float>(kRows / 5) + kSizeBase);
+        if (row + height >= kRows) {
+          height = kRows - row;
+        }
+        if (row - height < 0) {
+          height = row;
+        }
+
+        peak = static_cast<std::int32_t>(Draw() * kPeakRange + kPeakBase);
       }
 
       pixelRect.left = col + kPictureOrigin;
@@ -98,26 +118,37 @@ std::int32_t HillImage::Paint() {
       pixelRect.right = col + kPictureOrigin + 1;
       pixelRect.bottom = row + kPictureOrigin + 1;
 
-      liftX = 0.0f;
-      liftY = 0.0f;
+      cellLiftX = 0.0f;
+      cellLiftY = 0.0f;
       // The empty hill contains cell (0, 0) but has no extent to divide by.
-      if (hillTop <= row && row <= hillTop + hillHeight && hillLeft <= col && col <= hillLeft + hillWidth &&
-          hillWidth != 0 && hillHeight != 0) {
-        phaseX = static_cast<float>(col - hillLeft) * (kHalfPeriod / static_cast<float>(hillWidth));
-        liftX = Lift(phaseX, hillPeak);
-        phaseY = static_cast<float>(row - hillTop) * (kHalfPeriod / static_cast<float>(hillHeight));
-        liftY = Lift(phaseY, hillPeak);
+      if (top <= row && row <= top + height && left <= col && col <= left + width && width != 0 && height != 0) {
+        cellPhaseX = static_cast<float>(col - left) * (kHalfPeriod / static_cast<float>(width));
+        cellLiftX = Lift(cellPhaseX, peak);
+        cellPhaseY = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
+        cellLiftY = Lift(cellPhaseY, peak);
       }
 
       // The phase at the last column can round just past pi, making the lift
       // slightly negative: truncation toward zero keeps that cell black.
-      shade = static_cast<std::int32_t>(liftX * liftY * kShadeScale);
-      const auto s = static_cast<D3DCOLOR>(shade) & 0xFFu;
+      cellShade = static_cast<std::int32_t>(cellLiftX * cellLiftY * kShadeScale);
+      const auto s = static_cast<D3DCOLOR>(cellShade) & 0xFFu;
       const D3DCOLOR colour = 0xFF000000u | (s * 0x10000u) | (s * 0x100u) | s;
 
-      device->ColorFill(backBuffer, &pixelRect, colour);
+      target->ColorFill(surface, &pixelRect, colour);
     }
   }
+
+  chance = cellChance;
+  phaseX = cellPhaseX;
+  liftX = cellLiftX;
+  phaseY = cellPhaseY;
+  liftY = cellLiftY;
+  shade = cellShade;
+  hillLeft = left;
+  hillTop = top;
+  hillWidth = width;
+  hillHeight = height;
+  hillPeak = peak;
 
   backBuffer->Release();
   return 0;

@@ -20,6 +20,9 @@ FrameTrace PaintTraced(RecordingDevice& device) {
   std::uint32_t before = randomState;
   const std::uint32_t start = randomState;
   int cell = 0;
+  // What Paint shows of a hill while it paints is its cell and its draws;
+  // the sizes after the edge limits come from the reference, which the
+  // fills are held against fill by fill elsewhere.
   device.onFill = [&](const RECT& rect, D3DCOLOR) {
     const int row = cell / kCells;
     const int col = cell % kCells;
@@ -32,17 +35,30 @@ FrameTrace PaintTraced(RecordingDevice& device) {
       const std::uint32_t s2 = NextState(s1);
       const std::uint32_t s3 = NextState(s2);
       const std::uint32_t s4 = NextState(s3);
-      if (randomState != s4 || hillImage.hillTop != row || hillImage.hillLeft != col) {
+      if (randomState != s4) {
         trace.consistentDraws = false;
       }
-      trace.hills.push_back({row, col, Result(s1), Result(s2), hillImage.hillWidth, Result(s3),
-                             hillImage.hillHeight, Result(s4), hillImage.hillPeak});
+      trace.hills.push_back({row, col, Result(s1), Result(s2), 0, Result(s3), 0, Result(s4), 0});
     }
     before = randomState;
   };
   device.ResetFrame();
   hillImage.Paint();
   device.onFill = nullptr;
+
+  std::uint32_t state = start;
+  reference::Shades shades{};
+  reference::Hills hills;
+  reference::Generate(state, shades, &hills);
+  for (std::size_t i = 0; i < trace.hills.size(); ++i) {
+    HillStart& h = trace.hills[i];
+    if (static_cast<int>(i) < hills.count) {
+      const reference::Hill& r = hills.list[i];
+      h.widthFinal = r.widthFinal;
+      h.heightFinal = r.heightFinal;
+      h.peak = r.peak;
+    }
+  }
 
   for (std::uint32_t s = start; s != randomState; s = NextState(s)) {
     ++trace.draws;

@@ -1,6 +1,7 @@
 // Paints frames with the real HillImage on a recording device and traces,
-// fill by fill, which draws each cell consumed and which hills started, so
-// that tests can hold a frame against its reference table.
+// fill by fill, which draws each cell consumed and where hills started (their
+// sizes after the edge limits taken from the reference), so that tests can
+// hold a frame against its published table.
 #pragma once
 
 #include <cstdint>

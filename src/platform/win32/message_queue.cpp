@@ -10,6 +10,7 @@
 #include <array>
 
 #include "win32/keyboard.h"
+#include "win32/present_queue.h"
 #include "win32/video.h"
 #include "win32/window.h"
 
@@ -154,6 +155,16 @@ void ReadEvents() {
     ForEachWindow([](Window& w) { DestroyWindow(w); });
     return;
   }
+  // A window that another client destroyed goes the same way.
+  ForEachWindow([](Window& w) {
+    if (w.queue != nullptr) {
+      PollPresentQueue(*w.queue);
+      if (PresentWindowGone(*w.queue)) {
+        ForgetXWindow(PresentWindowId(*w.queue));
+        DestroyWindow(w);
+      }
+    }
+  });
   SDL_PumpEvents();
   SDL_Event event;
   while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

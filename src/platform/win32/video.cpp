@@ -41,7 +41,24 @@ bool Fail(const char* why) {
   return false;
 }
 
+// Windows of ours that the server destroyed: SDL's later requests on them
+// fail, and those errors say nothing new.
+constinit std::uint32_t forgotten[16] = {};
+constinit std::size_t forgottenCount = 0;
+
 #if defined(SDL_VIDEO_DRIVER_X11)
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+constinit XErrorHandlerFn previousErrorHandler = nullptr;
+
+extern "C" int OnXError(Display* display, XErrorEvent* error) {
+  for (std::size_t i = 0; i < forgottenCount; ++i) {
+    if (forgotten[i] == error->resourceid) {
+      return 0;
+    }
+  }
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 // Xlib's own handlers print a message and end the process at once. Ours
 // let the call that found the server gone return, after which every call on
 // that connection fails quietly; the next look at the queue destroys the
@@ -95,6 +112,7 @@ void WatchConnection(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!watching && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnIOError);
+    previousErrorHandler = XSetErrorHandler(OnXError);
     XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
     watching = true;
   }
@@ -109,6 +127,14 @@ bool DisplayLost() {
     std::fprintf(stderr, "%s: the connection to the display was lost\n", program_invocation_short_name);
   }
   return displayLost;
+}
+
+bool CloseSignalPending() { return closeSignal != 0; }
+
+void ForgetXWindow(std::uint32_t xid) {
+  if (forgottenCount < sizeof forgotten / sizeof forgotten[0]) {
+    forgotten[forgottenCount++] = xid;
+  }
 }
 
 bool TakeCloseSignal() {

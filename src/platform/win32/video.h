@@ -2,6 +2,8 @@
 // when the first window is created and closed when the program ends.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace win32 {
@@ -13,6 +15,11 @@ bool EnsureVideo();
 // True once signals (SIGINT, SIGTERM) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();
+// The same, leaving the request for TakeCloseSignal.
+bool CloseSignalPending();
+// From now on, X errors about `xid`, a window of ours that the server has
+// destroyed, are expected and dropped (SDL still tidies up after it).
+void ForgetXWindow(std::uint32_t xid);
 // Watches the connection behind `window` for the server going away.
 void WatchConnection(SDL_Window* window);
 // True once the connection to the window system has been lost (the server

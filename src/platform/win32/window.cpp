@@ -16,6 +16,7 @@
 
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
+#include "win32/present_queue.h"
 #include "win32/resources.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
@@ -48,6 +49,7 @@ void SetIcon(Window& w) {
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
+  ClosePresentQueue(w.queue);
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
@@ -173,6 +175,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.needsPaint = true;
   w.needsErase = true;
   w.stale = true;
+  w.queue = OpenPresentQueue(sdl);
   ++windowClass->windows;
   SetIcon(w);
   const HWND hwnd = HandleOf(w);
@@ -298,6 +301,11 @@ void FillClient(Window& w, std::uint32_t colour) {
   if (!w.visible || w.minimized || DisplayLost()) {
     return;
   }
+  if (w.queue != nullptr) {
+    QueueFill(*w.queue, colour, w.width, w.height);
+    w.stale = true;  // the next frame goes whole
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
   if (surface == nullptr) {
     return;
@@ -314,11 +322,19 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   if (!w.visible || w.minimized) {
     return true;  // nothing shows; the frame after the window returns goes whole
   }
+  const RECT area = w.stale || w.lastSource != source ? platform::WholeFrame(frame) : changed;
+  if (w.queue != nullptr) {
+    if (!QueuePresent(*w.queue, frame, area, w.width, w.height)) {
+      return false;
+    }
+    w.stale = false;
+    w.lastSource = source;
+    return true;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
   if (surface == nullptr) {
     return false;
   }
-  const RECT area = w.stale || w.lastSource != source ? platform::WholeFrame(frame) : changed;
   RECT written{};
   const Uint32 format = surface->format->format;
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {

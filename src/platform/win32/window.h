@@ -14,6 +14,7 @@ struct SDL_Window;
 namespace win32 {
 
 struct WindowClass;
+class PresentQueue;
 
 struct Window {
   bool used;
@@ -34,6 +35,7 @@ struct Window {
   bool needsErase;  // and the background is to be erased first
   bool stale;       // the window shows something else than the last frame presented
   const void* lastSource;
+  PresentQueue* queue;  // frames go to the X server through it; null: through SDL's window surface
 };
 
 Window* FromHandle(HWND window);

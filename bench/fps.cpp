@@ -1,10 +1,14 @@
-// hills_fps: frames per second of the real hills and of the floor program
-// in a private X server (Xvfb, 1024 x 768 x 24). Each run lets the program
-// warm up, then reads which frame the window shows at the start and at the
-// end of a timed stretch (the program stopped with SIGSTOP while the screen
-// is read, that time left out); the generator says which frame it is.
-// Prints one table with the median, minimum and maximum of the runs, and the
-// time of Paint on the software device against the shades alone.
+// hills_fps: frames per second of the real hills and of the serial floor
+// (hills_floor: the picture's generation, then a shared-memory put and a
+// round trip to the server, raw Xlib) in a private X server (Xvfb,
+// 1024 x 768 x 24), against the compute floor (the generation alone, no
+// display). Each run lets the program warm up, then reads which frame the
+// window shows at the start and at the end of a timed stretch (the program
+// stopped with SIGSTOP while the screen is read, that time left out); the
+// generator says which frame it is. The X RECORD extension counts the image
+// puts that reach the server meanwhile. Prints one table with the median,
+// minimum and maximum of the runs, and the time of Paint on the software
+// device against the generation alone.
 //
 // Usage: hills_fps HILLS FLOOR [seconds per run, default 5] [runs, default 5]
 #include <signal.h>
@@ -20,6 +24,7 @@
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "frames_shown.h"
+#include "put_counter.h"
 #include "support/memory_device.h"
 
 namespace {
@@ -47,6 +52,16 @@ long FindFrame(Search& search, const test::Image& image) {
   return -1;
 }
 
+// Sleeps for `seconds`, reading the counter's records meanwhile.
+void SleepCounting(double seconds, bench::PutCounter& counter) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (Clock::now() < end) {
+    counter.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  counter.Pump();
+}
+
 struct Sampler {
   test::Process& process;
   test::XClient& x;
@@ -59,35 +74,50 @@ struct Sampler {
   }
 };
 
-double MeasureOnce(const std::string& binary, const std::string& title, double seconds, const test::VirtualX& server) {
+struct Measure {
+  double framesPerSecond = 0;
+  double putsPerFrame = -1;  // -1 when the server does not record
+};
+
+Measure MeasureOnce(const std::string& binary, const std::string& title, double seconds, const test::VirtualX& server) {
   test::XClient x(server.display());
   test::Process process({binary}, server.Env());
   const unsigned long window = x.FindWindow(title, std::chrono::seconds(20));
   if (window == 0) {
     std::fprintf(stderr, "no window from %s\n", binary.c_str());
-    return 0;
+    return {};
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
+  bench::PutCounter counter(server.display());
+  SleepCounting(1.0, counter);  // warm-up
   Sampler sampler{process, x, window};
   Search search;
   auto first = sampler.Stopped();
   const long from = first ? FindFrame(search, *first) : -1;
+  counter.Pump();
+  counter.puts = 0;
   process.Signal(SIGCONT);
   const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  SleepCounting(seconds, counter);
   process.Signal(SIGSTOP);
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  SleepCounting(0.03, counter);  // what the program sent before it stopped reaches the server
   auto last = x.Grab(window);
+  counter.Pump();
+  const long puts = counter.puts;
   const long to = last ? FindFrame(search, *last) : -1;
   process.Signal(SIGCONT);
   process.Signal(SIGTERM);
   process.Wait(std::chrono::seconds(5));
   if (from < 0 || to < 0) {
     std::fprintf(stderr, "%s: a sample showed none of the generator's frames\n", binary.c_str());
-    return 0;
+    return {};
   }
-  return static_cast<double>(to - from) / elapsed;
+  Measure m;
+  m.framesPerSecond = static_cast<double>(to - from) / elapsed;
+  if (counter.ok() && to > from) {
+    m.putsPerFrame = static_cast<double>(puts) / static_cast<double>(to - from);
+  }
+  return m;
 }
 
 struct Figures {
@@ -133,13 +163,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  std::vector<double> program, floor;
+  std::vector<double> program, floor, puts;
   for (int run = 0; run < runs; ++run) {
-    program.push_back(MeasureOnce(argv[1], "Direct3D (DX9) - Full Screen", seconds, server));
-    floor.push_back(MeasureOnce(argv[2], "hills floor", seconds, server));
+    const Measure m = MeasureOnce(argv[1], "Direct3D (DX9) - Full Screen", seconds, server);
+    program.push_back(m.framesPerSecond);
+    puts.push_back(m.putsPerFrame);
+    floor.push_back(MeasureOnce(argv[2], "hills floor", seconds, server).framesPerSecond);
   }
 
-  // Paint on the software device (presenting nowhere) against the shades alone.
+  // Paint on the software device (presenting nowhere) against the generation alone.
   double paint = 0;
   {
     test::MemoryDevice device;
@@ -149,16 +181,25 @@ int main(int argc, char** argv) {
   std::uint32_t state = 1;
   bench::Shades shades{};
   const double alone = MicrosPerFrame([&] { bench::GenerateShades(state, shades); });
+  const double compute = alone > 0 ? 1e6 / alone : 0.0;
 
   const Figures p = Summarise(program);
   const Figures f = Summarise(floor);
+  const Figures u = Summarise(puts);
   std::printf("| figure | median | min | max |\n|---|---|---|---|\n");
   std::printf("| hills, frames/s | %.0f | %.0f | %.0f |\n", p.median, p.min, p.max);
-  std::printf("| floor, frames/s | %.0f | %.0f | %.0f |\n", f.median, f.min, f.max);
-  std::printf("| hills / floor | %.2f | | |\n", f.median > 0 ? p.median / f.median : 0.0);
+  std::printf("| serial floor, frames/s | %.0f | %.0f | %.0f |\n", f.median, f.min, f.max);
+  std::printf("| compute floor, frames/s | %.0f | | |\n", compute);
+  std::printf("| hills / serial floor | %.2f | | |\n", f.median > 0 ? p.median / f.median : 0.0);
+  std::printf("| hills / compute floor | %.2f | | |\n", compute > 0 ? p.median / compute : 0.0);
+  if (u.median >= 0) {
+    std::printf("| image puts per frame of hills | %.3f | %.3f | %.3f |\n", u.median, u.min, u.max);
+  } else {
+    std::printf("| image puts per frame of hills | (the server has no RECORD) | | |\n");
+  }
   std::printf("| Paint on the software device, us/frame | %.1f | | |\n", paint);
-  std::printf("| shades alone, us/frame | %.1f | | |\n", alone);
-  std::printf("| Paint / shades | %.2f | | |\n", alone > 0 ? paint / alone : 0.0);
+  std::printf("| generation alone, us/frame | %.1f | | |\n", alone);
+  std::printf("| Paint / generation | %.2f | | |\n", alone > 0 ? paint / alone : 0.0);
   std::printf("(%d runs of %.1f s each, Xvfb 1024x768x24)\n", runs, seconds);
   return 0;
 }

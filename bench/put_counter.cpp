@@ -1,0 +1,61 @@
+// The put counter: see the header.
+#include "put_counter.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+
+namespace bench {
+
+namespace {
+
+void Seen(XPointer self, XRecordInterceptData* data) {
+  if (data->category == XRecordFromClient) {
+    ++reinterpret_cast<PutCounter*>(self)->puts;
+  }
+  XRecordFreeData(data);
+}
+
+}  // namespace
+
+PutCounter::PutCounter(const std::string& display)
+    : control_(XOpenDisplay(display.c_str())), data_(XOpenDisplay(display.c_str())) {
+  int shmMajor = 0, event = 0, error = 0, major = 0, minor = 0;
+  if (control_ == nullptr || data_ == nullptr || !XQueryExtension(control_, "MIT-SHM", &shmMajor, &event, &error) ||
+      !XRecordQueryVersion(control_, &major, &minor)) {
+    return;
+  }
+  XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+  ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
+  ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last =
+      static_cast<unsigned char>(shmMajor);
+  ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
+  XRecordClientSpec clients = XRecordAllClients;
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 2);
+  XFree(ranges[0]);
+  XFree(ranges[1]);
+  XSync(control_, False);
+  ok_ = context_ != 0 && XRecordEnableContextAsync(data_, context_, Seen, reinterpret_cast<XPointer>(this)) != 0;
+}
+
+PutCounter::~PutCounter() {
+  if (ok_) {
+    XRecordDisableContext(control_, context_);
+    XSync(control_, False);
+    XRecordFreeContext(control_, context_);
+  }
+  if (data_ != nullptr) {
+    XCloseDisplay(data_);
+  }
+  if (control_ != nullptr) {
+    XCloseDisplay(control_);
+  }
+}
+
+void PutCounter::Pump() {
+  if (ok_) {
+    XRecordProcessReplies(data_);
+  }
+}
+
+}  // namespace bench

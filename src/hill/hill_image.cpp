@@ -42,7 +42,10 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   return 0;
 }
 
-std::int32_t HillImage::Paint() {
+// Kept out of the loop that calls it: inlined there, its working values
+// would compete for registers with the loop's own, and the cells would
+// mostly be worked on the stack.
+[[gnu::noinline]] std::int32_t HillImage::Paint() {
   phaseX = 0.0f;
   liftX = 0.0f;
   phaseY = 0.0f;

@@ -39,7 +39,7 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   void FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour);
   // Every fill but the one-pixel fills of the presented back buffer; kept
   // out of line so that those stay short.
-  [[gnu::noinline]] HRESULT ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color);
+  [[gnu::noinline, gnu::cold]] HRESULT ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color);
   // Folds the writes since the last clear or present into what those know.
   void Fold();
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 
 #include "win32/keyboard.h"
 #include "win32/present_queue.h"
@@ -27,6 +28,13 @@ constinit std::size_t head = 0;
 constinit std::size_t count = 0;
 constinit bool quitPending = false;
 constinit int quitCode = 0;
+
+// Asking the window system for its events costs system calls, several a
+// time; the loop asks on every turn, thousands of times a second. Within
+// this long of the last time, only what SDL holds already is read: input
+// still arrives within a fraction of a millisecond.
+constexpr std::chrono::microseconds kPumpInterval{500};
+constinit std::chrono::steady_clock::time_point lastPump{};
 
 MSG& At(std::size_t i) { return ring[(head + i) % kCapacity]; }
 
@@ -155,17 +163,26 @@ void ReadEvents() {
     ForEachWindow([](Window& w) { DestroyWindow(w); });
     return;
   }
+  const auto now = std::chrono::steady_clock::now();
+  const bool ask = now - lastPump >= kPumpInterval;
+  if (ask) {
+    lastPump = now;
+  }
   // A window that another client destroyed goes the same way.
-  ForEachWindow([](Window& w) {
+  ForEachWindow([ask](Window& w) {
     if (w.queue != nullptr) {
-      PollPresentQueue(*w.queue);
+      if (ask) {
+        PollPresentQueue(*w.queue);
+      }
       if (PresentWindowGone(*w.queue)) {
         ForgetXWindow(PresentWindowId(*w.queue));
         DestroyWindow(w);
       }
     }
   });
-  SDL_PumpEvents();
+  if (ask) {
+    SDL_PumpEvents();
+  }
   SDL_Event event;
   while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     Translate(event);

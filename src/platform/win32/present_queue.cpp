@@ -408,7 +408,8 @@ bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT&
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
-  Pump(q, false);
+  // What the server has sent is read only when the next image is still
+  // with it: reading costs a system call.
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height)) {
     return false;
   }
@@ -433,7 +434,6 @@ bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
-  Pump(q, false);
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height)) {
     return false;
   }

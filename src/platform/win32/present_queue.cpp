@@ -23,6 +23,10 @@
 #include "internal/frame_copy.h"
 #include "win32/video.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace win32 {
 
 namespace {
@@ -281,6 +285,48 @@ Image* NextImage(PresentQueue& q) {
   return Usable(q) ? &image : nullptr;
 }
 
+// Copies `count` pixels into an image that the server reads next, with
+// stores that bypass this processor's caches: the server's reads would
+// otherwise have pulled those lines away, and every store would first have
+// to fetch its line back from the server's processor.
+void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count) {
+#if defined(__SSE2__)
+  std::size_t i = 0;
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; ++i) {
+    _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
+  }
+  for (; i + 4 <= count; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  for (; i < count; ++i) {
+    _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
+  }
+#else
+  std::memcpy(to, from, count * sizeof(std::uint32_t));
+#endif
+}
+
+// Copies what `image` lacks of `frame`; returns the rectangle of the image written.
+RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
+  if (frame.width != q.width || frame.height != q.height) {
+    return platform::CopyFrame(frame, image.stale, platform::PixelTarget{image.pixels, q.width, q.height, q.width});
+  }
+  const RECT area{std::max<LONG>(image.stale.left, 0), std::max<LONG>(image.stale.top, 0),
+                  std::min<LONG>(image.stale.right, frame.width), std::min<LONG>(image.stale.bottom, frame.height)};
+  if (platform::IsEmpty(area)) {
+    return RECT{};
+  }
+  const auto count = static_cast<std::size_t>(area.right - area.left);
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    StreamPixels(image.pixels + static_cast<std::ptrdiff_t>(y) * q.width + area.left,
+                 frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + area.left, count);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the stores are done before the put that makes the server read them
+#endif
+  return area;
+}
+
 // Sends the rows `written` of `image`, and moves the ring on.
 void Put(PresentQueue& q, Image& image, const RECT& written) {
   const auto x = static_cast<std::int16_t>(written.left);
@@ -421,8 +467,7 @@ bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT&
   if (image == nullptr) {
     return false;
   }
-  const RECT written = platform::CopyFrame(frame, image->stale,
-                                           platform::PixelTarget{image->pixels, q.width, q.height, q.width});
+  const RECT written = CopyInto(q, *image, frame);
   image->stale = RECT{};
   if (!platform::IsEmpty(written)) {
     Put(q, *image, written);

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -377,3 +379,84 @@ TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
 }
 
 }  // namespace
+
+// ---- the present queue and the servers it meets -----------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The System V segments that process `pid` created, as lines of /proc/sysvipc/shm.
+std::vector<std::string> SegmentsOf(pid_t pid) {
+  std::istringstream table(ReadFile("/proc/sysvipc/shm"));
+  std::vector<std::string> found;
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string key, id, perms, size, cpid;
+    fields >> key >> id >> perms >> size >> cpid;
+    if (cpid == std::to_string(pid)) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+struct ServerCase {
+  const char* name;
+  test::ServerOptions options;
+  bool sharesMemory;  // frames go in memory the server maps (a memfd); else in plain image puts
+};
+
+const ServerCase kServers[] = {
+    {"Local", {}, true},
+    {"WithoutSharedMemory", {"1024x768x24", {"-extension", "MIT-SHM"}, false}, false},
+    {"RemoteInAnotherIpcNamespace", {"1024x768x24", {}, true}, false},
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerKindTest : public HillsTest, public testing::WithParamInterface<ServerCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().options.remote && test::Run({"unshare", "--ipc", "true"}, {}) != 0) {
+      GTEST_SKIP() << "no IPC namespace can be made here";
+    }
+    server = std::make_unique<test::VirtualX>(GetParam().options);
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    x = std::make_unique<test::XClient>(server->display());
+    ASSERT_TRUE(x->ok());
+  }
+};
+
+// Whatever the server can take, the window shows the generator's frames, no
+// X error text reaches stderr, and no memory of the program's is left where
+// another user could open it: no System V segment at all where the memory
+// goes by descriptor, and none where it cannot be shared.
+TEST_P(ServerKindTest, ShowsTheFramesAndKeepsItsMemoryToItself) {
+  Start();
+  int previous = 0;
+  for (int shot = 0; shot < 2; ++shot) {
+    const auto image = Shot();
+    ASSERT_TRUE(image.has_value()) << "no frame shown";
+    ExpectWholeFrame(*image, previous);
+    previous = FrameShown(*image, 150000);
+  }
+  const std::string maps = ReadFile("/proc/" + std::to_string(program->pid()) + "/maps");
+  EXPECT_EQ(maps.find("/memfd:hills-frame") != std::string::npos, GetParam().sharesMemory);
+  EXPECT_EQ(SegmentsOf(program->pid()), std::vector<std::string>{});
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerKindTest, testing::ValuesIn(kServers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
+  Start();
+  ASSERT_TRUE(Shot().has_value());
+  x->Destroy(window);
+  ExpectCleanExit();
+}

@@ -108,13 +108,27 @@ int Run(const std::vector<std::string>& argv, const std::vector<std::string>& en
   return process.Wait(std::chrono::seconds(10)).value_or(-1000);
 }
 
-VirtualX::VirtualX(const std::string& screen) {
+VirtualX::VirtualX(const std::string& screen) : VirtualX(ServerOptions{screen, {}, false}) {}
+
+VirtualX::VirtualX(const ServerOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) {
     return;
   }
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-               {}, "/dev/null", fds[1]);
+  std::vector<std::string> argv;
+  if (options.remote) {
+    argv = {"unshare", "--ipc"};
+  }
+  const std::vector<std::string> server = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           options.screen, "-noreset"};
+  argv.insert(argv.end(), server.begin(), server.end());
+  if (options.remote) {
+    argv.insert(argv.end(), {"-listen", "tcp"});
+  } else {
+    argv.insert(argv.end(), {"-nolisten", "tcp"});
+  }
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  pid_ = Spawn(argv, {}, "/dev/null", fds[1]);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -127,7 +141,7 @@ VirtualX::VirtualX(const std::string& screen) {
   }
   close(fds[0]);
   if (!number.empty()) {
-    display_ = ":" + number;
+    display_ = (options.remote ? "127.0.0.1:" : ":") + number;
   }
 }
 
@@ -335,6 +349,11 @@ void XClient::Map(unsigned long window) {
 
 void XClient::Resize(unsigned long window, int width, int height) {
   XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
+void XClient::Destroy(unsigned long window) {
+  XDestroyWindow(display_, window);
   XSync(display_, False);
 }
 

@@ -39,9 +39,19 @@ class Process {
 // Runs a command to its end (at most ten seconds) and returns its exit code.
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+// How a virtual X server is started.
+struct ServerOptions {
+  std::string screen = "1024x768x24";
+  std::vector<std::string> arguments;  // more of Xvfb's own
+  // Reached over TCP, from an IPC namespace of its own: a server that can
+  // take no memory of the program's, as a remote one.
+  bool remote = false;
+};
+
 class VirtualX {
  public:
   explicit VirtualX(const std::string& screen = "1024x768x24");
+  explicit VirtualX(const ServerOptions& options);
   ~VirtualX();
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
@@ -98,6 +108,8 @@ class XClient {
   void Unmap(unsigned long window);
   void Map(unsigned long window);
   void Resize(unsigned long window, int width, int height);
+  // What another client may do to any window: destroy it.
+  void Destroy(unsigned long window);
   // Makes the atom exist on the server, as a window manager's would.
   void InternAtom(const std::string& name);
 

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -401,6 +402,13 @@ bool TakesOurPixels(xcb_connection_t* c, xcb_window_t window, std::uint8_t& dept
   return ok;
 }
 
+bool LocalConnection(xcb_connection_t* c) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
+
 }  // namespace
 
 PresentQueue* OpenPresentQueue(SDL_Window* window) {
@@ -430,7 +438,9 @@ PresentQueue* OpenPresentQueue(SDL_Window* window) {
     xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     if (version != nullptr) {
       q->shmPresent = true;
-      q->shmFd = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
+      // Descriptors pass only over a local socket, not to a remote display.
+      q->shmFd = (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2)) &&
+                 LocalConnection(c);
       q->completion = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
       std::free(version);
     }

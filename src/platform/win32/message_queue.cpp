@@ -170,14 +170,12 @@ void ReadEvents() {
   }
   // A window that another client destroyed goes the same way.
   ForEachWindow([ask](Window& w) {
-    if (w.queue != nullptr) {
-      if (ask) {
-        PollPresentQueue(*w.queue);
-      }
-      if (PresentWindowGone(*w.queue)) {
-        ForgetXWindow(PresentWindowId(*w.queue));
-        DestroyWindow(w);
-      }
+    if (ask && w.queue != nullptr) {
+      PollPresentQueue(*w.queue);
+    }
+    if (GoneOnServer(w)) {
+      ForgetXWindow(w.xid);
+      DestroyWindow(w);
     }
   });
   if (ask) {

@@ -49,12 +49,21 @@ constinit std::size_t forgottenCount = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 constinit XErrorHandlerFn previousErrorHandler = nullptr;
+constinit Display* watchedDisplay = nullptr;
 
+// An error saying that a window of ours no longer exists marks it gone (the
+// next look at the queue destroys it, as the platform does); errors about a
+// window already gone say nothing new. Any other error goes to the handler
+// that was there before.
 extern "C" int OnXError(Display* display, XErrorEvent* error) {
+  const auto xid = static_cast<std::uint32_t>(error->resourceid);
   for (std::size_t i = 0; i < forgottenCount; ++i) {
-    if (forgotten[i] == error->resourceid) {
+    if (forgotten[i] == xid) {
       return 0;
     }
+  }
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && MarkGoneOnServer(xid)) {
+    return 0;
   }
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
@@ -113,12 +122,34 @@ void WatchConnection(SDL_Window* window) {
   if (!watching && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnIOError);
     previousErrorHandler = XSetErrorHandler(OnXError);
+    watchedDisplay = info.info.x11.display;
     XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
     watching = true;
   }
 #else
   (void)window;
 #endif
+}
+
+void SettleErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (watchedDisplay != nullptr && !displayLost) {
+    XSync(watchedDisplay, False);
+  }
+#endif
+}
+
+std::uint32_t XWindowOf(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    return static_cast<std::uint32_t>(info.info.x11.window);
+  }
+#else
+  (void)window;
+#endif
+  return 0;
 }
 
 bool DisplayLost() {

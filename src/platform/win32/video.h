@@ -20,6 +20,12 @@ bool CloseSignalPending();
 // From now on, X errors about `xid`, a window of ours that the server has
 // destroyed, are expected and dropped (SDL still tidies up after it).
 void ForgetXWindow(std::uint32_t xid);
+// Waits until the server has answered every request so far, so that the
+// errors those raise meet this layer's handler: SDL puts Xlib's own back
+// before it closes the connection.
+void SettleErrors();
+// The X window behind `window`, or 0 when SDL does not show it through X11.
+std::uint32_t XWindowOf(SDL_Window* window);
 // Watches the connection behind `window` for the server going away.
 void WatchConnection(SDL_Window* window);
 // True once the connection to the window system has been lost (the server

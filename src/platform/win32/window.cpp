@@ -54,6 +54,9 @@ void FreeSlot(Window& w) {
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
     SDL_DestroyWindow(w.sdl);
+    if (w.gone) {
+      SettleErrors();  // SDL's requests on a window that no longer exists fail
+    }
   }
   if (w.windowClass != nullptr) {
     --w.windowClass->windows;
@@ -176,6 +179,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.needsErase = true;
   w.stale = true;
   w.queue = OpenPresentQueue(sdl);
+  w.xid = XWindowOf(sdl);
   ++windowClass->windows;
   SetIcon(w);
   const HWND hwnd = HandleOf(w);
@@ -366,6 +370,23 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   w.stale = false;
   w.lastSource = source;
   return true;
+}
+
+bool MarkGoneOnServer(std::uint32_t xid) {
+  for (Window& w : windows) {
+    if (w.used && xid != 0 && w.xid == xid) {
+      w.gone = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GoneOnServer(Window& w) {
+  if (w.queue != nullptr && PresentWindowGone(*w.queue)) {
+    w.gone = true;
+  }
+  return w.gone;
 }
 
 void ReleaseAllWindows() {

@@ -36,6 +36,8 @@ struct Window {
   bool stale;       // the window shows something else than the last frame presented
   const void* lastSource;
   PresentQueue* queue;  // frames go to the X server through it; null: through SDL's window surface
+  std::uint32_t xid;    // the X window behind it, 0 when SDL does not show it through X11
+  bool gone;            // the server destroyed it under us (another client did)
 };
 
 Window* FromHandle(HWND window);
@@ -53,6 +55,12 @@ LRESULT Send(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Paints the client area with `colour` (0x00RRGGBB), as the background brush does.
 void FillClient(Window& window, std::uint32_t colour);
 bool PresentFrame(Window& window, const void* source, const platform::FrameView& frame, const RECT& changed);
+// Marks the window whose X window is `xid` as destroyed by the server; false
+// when no window of ours is behind `xid`.
+bool MarkGoneOnServer(std::uint32_t xid);
+// True when the server destroyed the window under us: the next look at the
+// queue destroys it here too.
+bool GoneOnServer(Window& window);
 // Destroys every window's SDL window without sending messages, as the
 // platform does when a process ends.
 void ReleaseAllWindows();

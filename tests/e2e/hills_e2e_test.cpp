@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -171,7 +172,7 @@ TEST_F(HillsTest, CloseRequestEndsWithZero) {
 }
 
 TEST_F(HillsTest, TerminationSignalsEndWithZero) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     Start();
     ASSERT_TRUE(Shot().has_value());
     program->Signal(signal);
@@ -228,6 +229,51 @@ TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);
   EXPECT_EQ(StderrLines().size(), 1u);
+}
+
+// A server that accepted the connection and then stopped never answers:
+// a close signal still ends the program, with the code of any close.
+TEST_F(HillsTest, SignalWhileConnectingToAStoppedServerEndsWithZero) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    test::VirtualX stopped;
+    ASSERT_TRUE(stopped.ok());
+    stopped.Stop();
+    test::Process lone({Binary()}, stopped.Env(), stderrPath);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(lone.Running()) << "did not wait for the stopped server";
+    lone.Signal(signal);
+    const auto code = lone.Wait(2s);
+    stopped.Continue();
+    ASSERT_TRUE(code.has_value()) << "signal " << signal << " did not end it";
+    EXPECT_EQ(*code, 0) << "signal " << signal;
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  }
+}
+
+// The one line about a failure goes nowhere when stderr is closed or nobody
+// reads it; the exit code stays the defined one, and no descriptor of the
+// connection is taken for stderr.
+TEST_F(HillsTest, UnwritableStderrKeepsTheExitCodes) {
+  for (const std::string& stderrKind : {test::kStderrClosed, test::kStderrPipeWithoutReader}) {
+    SCOPED_TRACE(stderrKind);
+    test::Process lone({Binary()}, {}, stderrKind);
+    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
+
+    auto doomed = std::make_unique<test::VirtualX>();
+    ASSERT_TRUE(doomed->ok());
+    test::Process shown({Binary()}, doomed->Env(), stderrKind);
+    {
+      test::XClient watcher(doomed->display());
+      ASSERT_NE(watcher.FindWindow(kTitle, 20s), 0u);
+    }
+    if (stderrKind == test::kStderrClosed) {
+      // Descriptor 2 was opened on /dev/null before the connection could take it.
+      EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(shown.pid()) + "/fd/2"), "/dev/null");
+    }
+    std::this_thread::sleep_for(200ms);
+    doomed.reset();  // the display goes away while frames are drawn
+    EXPECT_EQ(shown.Wait(5s), std::optional<int>(0));
+  }
 }
 
 // Memcheck runs on the build without sanitizers.

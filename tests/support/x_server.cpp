@@ -44,10 +44,20 @@ pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env, 
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
-    const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(err >= 0 ? err : null, 2);
+    if (stderrPath == kStderrClosed) {
+      close(2);
+    } else if (stderrPath == kStderrPipeWithoutReader) {
+      int ends[2];
+      if (pipe(ends) == 0) {
+        close(ends[0]);
+        dup2(ends[1], 2);
+      }
+    } else {
+      const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err >= 0 ? err : null, 2);
+    }
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFd) {
         close(fd);
@@ -142,6 +152,18 @@ VirtualX::VirtualX(const ServerOptions& options) {
   close(fds[0]);
   if (!number.empty()) {
     display_ = (options.remote ? "127.0.0.1:" : ":") + number;
+  }
+}
+
+void VirtualX::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGSTOP);
+  }
+}
+
+void VirtualX::Continue() {
+  if (pid_ > 0) {
+    kill(pid_, SIGCONT);
   }
 }
 

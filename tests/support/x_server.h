@@ -16,6 +16,11 @@ struct _XDisplay;
 
 namespace test {
 
+// What a child's stderr may be instead of a file: closed, or a pipe whose
+// reading end is closed already.
+inline const std::string kStderrClosed = "<closed>";
+inline const std::string kStderrPipeWithoutReader = "<pipe without reader>";
+
 // A child process; killed (SIGKILL) if still running when it goes.
 class Process {
  public:
@@ -58,6 +63,10 @@ class VirtualX {
   std::vector<std::string> Env() const { return {"DISPLAY=" + display_}; }
   // Ends the server at once (SIGKILL), as a crash would.
   void Kill();
+  // Stops the server (SIGSTOP), so that it accepts connections and answers
+  // none, and lets it go on again.
+  void Stop();
+  void Continue();
 
  private:
   std::string display_;

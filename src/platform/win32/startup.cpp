@@ -14,6 +14,7 @@ void SetCommandLine(LPSTR line);
 }
 
 int main(int argc, char** argv) {
+  win32::PrepareProcess();
   std::string line = win32::CommandLine(argc, argv);
   win32::SetCommandLine(line.data());
 

@@ -1,13 +1,17 @@
 // Video start-up: chooses the window system's driver, so that SDL never
 // falls back silently to its offscreen or dummy drivers, asks for its native
 // software framebuffer (the OpenGL-emulated one is several times slower
-// under a software renderer), and turns SIGINT and SIGTERM into close
+// under a software renderer), and turns SIGINT, SIGTERM and SIGHUP into close
 // requests instead of SDL's quit event.
 #include "win32/video.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,7 +30,17 @@ constinit bool watching = false;
 constinit bool displayLost = false;
 constinit bool lossReported = false;
 
-extern "C" void OnCloseSignal(int) { closeSignal = 1; }
+// While the connection is being made, nothing is there to close yet, and a
+// server that accepted but never answers would keep the program waiting:
+// a close signal then ends the process at once, with the same code as later.
+constinit volatile std::sig_atomic_t connecting = 0;
+
+extern "C" void OnCloseSignal(int) {
+  if (connecting != 0) {
+    _exit(0);
+  }
+  closeSignal = 1;
+}
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -76,16 +90,39 @@ extern "C" int OnIOError(Display*) { return 0; }
 extern "C" void OnIOErrorExit(Display*, void*) { displayLost = true; }
 #endif
 
-void InstallSignalHandlers() {
+constinit bool closeSignalsInstalled = false;
+
+void InstallCloseSignals() {
+  if (closeSignalsInstalled) {
+    return;
+  }
+  closeSignalsInstalled = true;
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : std::array<int, 3>{SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace
+
+void PrepareProcess() {
+  // A descriptor 0, 1 or 2 that the caller closed would be taken by the
+  // next file or connection opened, and our one line would go into it.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", O_RDWR);
+      if (opened != fd && opened >= 0) {
+        close(opened);
+      }
+    }
+  }
+  // A line written to a pipe whose reader is gone fails; it does not end us.
+  std::signal(SIGPIPE, SIG_IGN);
+  InstallCloseSignals();
+}
 
 bool EnsureVideo() {
   if (videoReady) {
@@ -106,11 +143,20 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   // A window of this platform does not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  InstallCloseSignals();
+  connecting = 1;
+  bool connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!connected) {
+    // An X server that is resetting (its last client just left) refuses
+    // connections for a moment: one more try after a short wait.
+    SDL_Delay(100);
+    connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  connecting = 0;
+  if (!connected) {
     return Fail(SDL_GetError());
   }
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
-  InstallSignalHandlers();
   videoReady = true;
   return true;
 }

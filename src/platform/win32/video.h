@@ -8,11 +8,15 @@ struct SDL_Window;
 
 namespace win32 {
 
+// Before anything else: standard descriptors that are closed open on
+// /dev/null, SIGPIPE is ignored, and SIGINT, SIGTERM and SIGHUP become close
+// requests (ending the process with 0 while the connection is being made).
+void PrepareProcess();
 // Connects on first use. With no X11 or Wayland display to reach, prints one
 // line saying why on stderr (once) and returns false. SDL's own driver
 // variable, where set, is obeyed as it stands.
 bool EnsureVideo();
-// True once signals (SIGINT, SIGTERM) have asked the program to close;
+// True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();
 // The same, leaving the request for TakeCloseSignal.

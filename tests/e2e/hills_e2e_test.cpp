@@ -30,7 +30,23 @@ constexpr auto kExitBudget = 1s;
 
 // The number (from 1) of the generator's frame whose picture `image` shows
 // at (50, 50), searching the first `limit` frames of the reference; 0 if none.
-int FrameShown(const test::Image& image, int limit) {
+// A colour as a screen with `bits` bits a channel shows it, read back at 8
+// bits the way XClient::Grab reads it (a narrower channel widened by
+// repeating its bits); 8 bits or more show it as it is.
+std::uint32_t AsShown(std::uint32_t colour, int bits) {
+  if (bits >= 8) {
+    return colour & 0xFFFFFFu;
+  }
+  std::uint32_t shown = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t v = ((colour >> shift) & 0xFFu) >> (8 - bits);
+    const std::uint32_t wide = (v << (8 - bits)) | (v >> (2 * bits - 8));
+    shown |= wide << shift;
+  }
+  return shown;
+}
+
+int FrameShown(const test::Image& image, int limit, int bits = 8) {
   std::uint32_t state = 1;
   reference::Shades shades{};
   for (int frame = 1; frame <= limit; ++frame) {
@@ -38,7 +54,7 @@ int FrameShown(const test::Image& image, int limit) {
     bool same = true;
     for (int row = 0; row < reference::kSide && same; ++row) {
       for (int col = 0; col < reference::kSide && same; ++col) {
-        same = (reference::Colour(shades[static_cast<std::size_t>(row * reference::kSide + col)]) & 0xFFFFFFu) ==
+        same = AsShown(reference::Colour(shades[static_cast<std::size_t>(row * reference::kSide + col)]), bits) ==
                image.At(col + 50, row + 50);
       }
     }
@@ -499,6 +515,54 @@ TEST_P(ServerKindTest, ShowsTheFramesAndKeepsItsMemoryToItself) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerKindTest, testing::ValuesIn(kServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Screens of other colour depths: the picture, each pixel converted to the
+// visual (green gets six bits at depth 16, five the others); a colour-mapped
+// 8-bit screen, one line and E_FAIL.
+struct DepthCase {
+  int depth;
+  int bits;  // the fewest bits a channel has; 0: no window can show the picture
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << "depth " << c.depth; }
+
+class DepthTest : public HillsTest, public testing::WithParamInterface<DepthCase> {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<test::VirtualX>("1024x768x" + std::to_string(GetParam().depth));
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    x = std::make_unique<test::XClient>(server->display());
+    ASSERT_TRUE(x->ok());
+  }
+};
+
+TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
+  const DepthCase& c = GetParam();
+  if (c.bits == 0) {
+    test::Process lone({Binary()}, server->Env(), stderrPath);
+    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
+    const auto lines = StderrLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot show the picture"), std::string::npos) << lines[0];
+    return;
+  }
+  Start();
+  const auto image = Shot();
+  ASSERT_TRUE(image.has_value()) << "no frame shown";
+  EXPECT_EQ(WhiteOutsideErrors(*image), 0);
+  // Green has one bit more than red and blue at depth 16: compare at the fewer.
+  test::Image coarse = *image;
+  for (auto& p : coarse.pixels) {
+    p = AsShown(p, c.bits);
+  }
+  EXPECT_GT(FrameShown(coarse, 150000, c.bits), 0) << "the square is none of the generator's frames";
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DepthTest, testing::Values(DepthCase{8, 0}, DepthCase{15, 5}, DepthCase{16, 5},
+                                                             DepthCase{24, 8}, DepthCase{30, 8}),
+                         [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   Start();

@@ -306,12 +306,37 @@ std::optional<Image> XClient::Grab(unsigned long window) {
   if (image == nullptr) {
     return std::nullopt;
   }
+  // Each channel read back at 8 bits, whatever the screen's depth: the top
+  // bits of a wider one, a narrower one widened by repeating its bits.
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    int bits = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    while ((mask & 1u) != 0) {
+      mask >>= 1;
+      ++bits;
+    }
+    const auto v = static_cast<std::uint32_t>((pixel >> shift) & ((1ul << bits) - 1));
+    if (bits >= 8) {
+      return v >> (bits - 8);
+    }
+    std::uint32_t wide = 0;
+    for (int filled = 0; filled < 8; filled += bits) {
+      wide = (wide << bits) | v;
+    }
+    return wide >> ((8 + bits - 1) / bits * bits - 8);
+  };
   Image out{geometry->width, geometry->height, {}};
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
-      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
-          static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFFu;
+      const unsigned long pixel = XGetPixel(image, x, y);
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] = (channel(pixel, image->red_mask) << 16) |
+                                                                (channel(pixel, image->green_mask) << 8) |
+                                                                channel(pixel, image->blue_mask);
     }
   }
   XDestroyImage(image);

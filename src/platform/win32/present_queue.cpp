@@ -45,13 +45,58 @@ constexpr std::uint8_t kBadDrawable = 9;
 enum class Memory { Unknown, FileDescriptor, SystemV, Plain };
 
 struct Image {
-  std::uint32_t* pixels = nullptr;
+  std::uint8_t* data = nullptr;
   std::size_t bytes = 0;
   xcb_shm_seg_t segment = 0;  // 0 for plain images, which go by value
   bool inFlight = false;      // the server has not yet said it is done with it
   std::uint64_t putSequence = 0;
   RECT stale{};  // in frame coordinates: what it lacks of the newest frame
 };
+
+// How the window's visual stores a pixel: X8R8G8B8 as it stands (the usual
+// 24-bit visual), or channels of other widths and places that each pixel is
+// converted to (16 and 30 bits of depth, 32 with its alpha byte opaque).
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+};
+
+struct PixelFormat {
+  std::uint8_t depth = 0;
+  int bytesPerPixel = 4;
+  int scanlinePad = 32;  // in bits
+  bool native = false;
+  Channel red, green, blue;
+  std::uint32_t opaque = 0;  // bits set in every pixel: the alpha of a 32-bit visual
+};
+
+Channel ChannelOf(std::uint32_t mask) {
+  Channel c;
+  if (mask == 0) {
+    return c;
+  }
+  while ((mask & 1u) == 0) {
+    mask >>= 1;
+    ++c.shift;
+  }
+  while ((mask & 1u) != 0) {
+    mask >>= 1;
+    ++c.bits;
+  }
+  return c;
+}
+
+// An 8-bit channel value widened or narrowed to `c.bits`, in its place;
+// widening repeats the top bits, so that 255 stays full.
+std::uint32_t Place(std::uint32_t value, const Channel& c) {
+  const std::uint32_t v = c.bits <= 8 ? value >> (8 - c.bits) : (value << (c.bits - 8)) | (value >> (16 - c.bits));
+  return v << c.shift;
+}
+
+std::uint32_t Convert(const PixelFormat& f, std::uint32_t xrgb) {
+  return f.opaque | Place((xrgb >> 16) & 0xFFu, f.red) | Place((xrgb >> 8) & 0xFFu, f.green) |
+         Place(xrgb & 0xFFu, f.blue);
+}
 
 }  // namespace
 
@@ -60,7 +105,10 @@ class PresentQueue {
   xcb_connection_t* connection = nullptr;
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
-  std::uint8_t depth = 0;
+  PixelFormat format;
+  int stride = 0;  // bytes from one row of an image to the next
+  // Frames in X8R8G8B8 before conversion, where the visual is not native.
+  std::uint32_t* staging = nullptr;
   bool shmPresent = false;
   bool shmFd = false;          // MIT-SHM 1.2: attach by file descriptor
   std::uint8_t completion = 0;  // the code of MIT-SHM's completion event
@@ -158,19 +206,21 @@ void FreeImages(PresentQueue& q) {
       // once it has read them.
       xcb_shm_detach(q.connection, image.segment);
     }
-    if (image.pixels != nullptr) {
+    if (image.data != nullptr) {
       if (q.memory == Memory::Plain) {
-        std::free(image.pixels);
+        std::free(image.data);
       } else if (q.memory == Memory::SystemV) {
-        shmdt(image.pixels);
+        shmdt(image.data);
       } else {
-        munmap(image.pixels, image.bytes);
+        munmap(image.data, image.bytes);
       }
     }
     image = Image{};
   }
   q.imageCount = 0;
   q.next = 0;
+  std::free(q.staging);
+  q.staging = nullptr;
 }
 
 // Memory the server reads without a copy; false when it cannot attach it.
@@ -196,7 +246,7 @@ bool AttachByDescriptor(PresentQueue& q, Image& image) {
     munmap(pixels, image.bytes);
     return false;
   }
-  image.pixels = static_cast<std::uint32_t*>(pixels);
+  image.data = static_cast<std::uint8_t*>(pixels);
   image.segment = segment;
   return true;
 }
@@ -222,14 +272,14 @@ bool AttachSystemV(PresentQueue& q, Image& image) {
     shmdt(pixels);
     return false;
   }
-  image.pixels = static_cast<std::uint32_t*>(pixels);
+  image.data = static_cast<std::uint8_t*>(pixels);
   image.segment = segment;
   return true;
 }
 
 bool AllocatePlain(Image& image) {
-  image.pixels = static_cast<std::uint32_t*>(std::malloc(image.bytes));
-  return image.pixels != nullptr;
+  image.data = static_cast<std::uint8_t*>(std::malloc(image.bytes));
+  return image.data != nullptr;
 }
 
 // Images of the window's size; the first time, the memory the server takes.
@@ -237,7 +287,16 @@ bool Allocate(PresentQueue& q, int width, int height) {
   FreeImages(q);
   q.width = width;
   q.height = height;
-  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const int padBytes = q.format.scanlinePad / 8;
+  q.stride = (width * q.format.bytesPerPixel + padBytes - 1) / padBytes * padBytes;
+  const std::size_t bytes = static_cast<std::size_t>(q.stride) * static_cast<std::size_t>(height);
+  if (!q.format.native) {
+    q.staging = static_cast<std::uint32_t*>(
+        std::malloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t)));
+    if (q.staging == nullptr) {
+      return false;
+    }
+  }
   if (q.memory == Memory::Unknown) {
     Image probe;
     probe.bytes = bytes;
@@ -249,7 +308,7 @@ bool Allocate(PresentQueue& q, int width, int height) {
       q.memory = Memory::Plain;
       AllocatePlain(probe);
     }
-    if (probe.pixels == nullptr) {
+    if (probe.data == nullptr) {
       return false;
     }
     q.images[0] = probe;
@@ -309,8 +368,28 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.
 RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
+  if (!q.format.native) {
+    // Into the staging frame (scaled as need be), then each written pixel
+    // converted into the image.
+    const RECT written = platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging, q.width, q.height, q.width});
+    for (LONG y = written.top; y < written.bottom; ++y) {
+      const std::uint32_t* from = q.staging + static_cast<std::ptrdiff_t>(y) * q.width;
+      std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * q.stride;
+      for (LONG x = written.left; x < written.right; ++x) {
+        const std::uint32_t pixel = Convert(q.format, from[x]);
+        if (q.format.bytesPerPixel == 2) {
+          const auto narrow = static_cast<std::uint16_t>(pixel);
+          std::memcpy(row + x * 2, &narrow, 2);
+        } else {
+          std::memcpy(row + x * 4, &pixel, 4);
+        }
+      }
+    }
+    return written;
+  }
+  auto* pixels = reinterpret_cast<std::uint32_t*>(image.data);
   if (frame.width != q.width || frame.height != q.height) {
-    return platform::CopyFrame(frame, image.stale, platform::PixelTarget{image.pixels, q.width, q.height, q.width});
+    return platform::CopyFrame(frame, image.stale, platform::PixelTarget{pixels, q.width, q.height, q.stride / 4});
   }
   const RECT area{std::max<LONG>(image.stale.left, 0), std::max<LONG>(image.stale.top, 0),
                   std::min<LONG>(image.stale.right, frame.width), std::min<LONG>(image.stale.bottom, frame.height)};
@@ -319,7 +398,7 @@ RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& fr
   }
   const auto count = static_cast<std::size_t>(area.right - area.left);
   for (LONG y = area.top; y < area.bottom; ++y) {
-    StreamPixels(image.pixels + static_cast<std::ptrdiff_t>(y) * q.width + area.left,
+    StreamPixels(pixels + static_cast<std::ptrdiff_t>(y) * (q.stride / 4) + area.left,
                  frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + area.left, count);
   }
 #if defined(__SSE2__)
@@ -338,22 +417,22 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
     const xcb_void_cookie_t cookie =
         xcb_shm_put_image(q.connection, q.window, q.gc, static_cast<std::uint16_t>(q.width),
                           static_cast<std::uint16_t>(q.height), static_cast<std::uint16_t>(x),
-                          static_cast<std::uint16_t>(y), w, h, x, y, q.depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          static_cast<std::uint16_t>(y), w, h, x, y, q.format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
                           /*send_event=*/1, image.segment, 0);
     image.putSequence = cookie.sequence;
     image.inFlight = true;
     q.next = (q.next + 1) % q.imageCount;
   } else {
     // Whole rows, in requests no longer than the server takes.
-    const std::size_t rowBytes = static_cast<std::size_t>(q.width) * 4;
+    const auto rowBytes = static_cast<std::size_t>(q.stride);
     const std::size_t maxBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(q.connection)) * 4 - 64;
     const int rowsPerPut = std::max<int>(1, static_cast<int>(maxBytes / rowBytes));
     for (int top = written.top; top < written.bottom; top += rowsPerPut) {
       const int rows = std::min(rowsPerPut, static_cast<int>(written.bottom) - top);
       xcb_put_image(q.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, q.window, q.gc, static_cast<std::uint16_t>(q.width),
-                    static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, q.depth,
+                    static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, q.format.depth,
                     static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                    reinterpret_cast<const std::uint8_t*>(image.pixels + static_cast<std::ptrdiff_t>(top) * q.width));
+                    image.data + static_cast<std::ptrdiff_t>(top) * q.stride);
     }
     // Stay within kImages frames of the server: wait for the oldest round trip.
     if (q.roundTripCount == kImages) {
@@ -366,40 +445,61 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
   xcb_flush(q.connection);
 }
 
-// The visual of `window` takes X8R8G8B8 pixels as they are: 24 bits of
-// depth (32 would read the unused byte as alpha), 32 bits a pixel, red, green and blue in the low three bytes, in
-// this machine's byte order.
-bool TakesOurPixels(xcb_connection_t* c, xcb_window_t window, std::uint8_t& depth) {
+enum class Visual { Shown, Unsupported, Unknown };
+
+// How the visual of `window` stores pixels: a true-colour visual of 32 or 16
+// bits a pixel in this machine's byte order can show every frame (the
+// 24-bit one as it stands, the others converted); others cannot.
+Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format) {
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  bool ok = geometry != nullptr && attributes != nullptr && geometry->depth == 24;
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  constexpr std::uint32_t kOne = 1;
-  const bool littleEndian = *reinterpret_cast<const std::uint8_t*>(&kOne) == 1;
-  ok = ok && setup->image_byte_order == (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
-  if (ok) {
-    bool format = false;
+  Visual result = Visual::Unknown;
+  if (geometry != nullptr && attributes != nullptr) {
+    result = Visual::Unsupported;
+    format.depth = geometry->depth;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    constexpr std::uint32_t kOne = 1;
+    const bool littleEndian = *reinterpret_cast<const std::uint8_t*>(&kOne) == 1;
+    const bool byteOrder =
+        setup->image_byte_order == (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
+    int bitsPerPixel = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem != 0; xcb_format_next(&f)) {
-      format = format || (f.data->depth == geometry->depth && f.data->bits_per_pixel == 32);
+      if (f.data->depth == geometry->depth) {
+        bitsPerPixel = f.data->bits_per_pixel;
+        format.scanlinePad = f.data->scanline_pad;
+      }
     }
-    bool visual = false;
+    const xcb_visualtype_t* visual = nullptr;
     for (auto s = xcb_setup_roots_iterator(setup); s.rem != 0; xcb_screen_next(&s)) {
       for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem != 0; xcb_depth_next(&d)) {
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
-          visual = visual || (v.data->visual_id == attributes->visual && v.data->red_mask == 0xFF0000u &&
-                              v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu &&
-                              (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                               v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR));
+          if (v.data->visual_id == attributes->visual) {
+            visual = v.data;
+          }
         }
       }
     }
-    ok = format && visual;
-    depth = geometry->depth;
+    const bool trueColour = visual != nullptr && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                                  visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    if (byteOrder && trueColour && (bitsPerPixel == 32 || bitsPerPixel == 16) && format.scanlinePad >= 8) {
+      format.bytesPerPixel = bitsPerPixel / 8;
+      format.red = ChannelOf(visual->red_mask);
+      format.green = ChannelOf(visual->green_mask);
+      format.blue = ChannelOf(visual->blue_mask);
+      const std::uint32_t rgb = visual->red_mask | visual->green_mask | visual->blue_mask;
+      const std::uint32_t all = geometry->depth >= 32 ? 0xFFFFFFFFu : (1u << geometry->depth) - 1u;
+      format.opaque = all & ~rgb;
+      format.native = bitsPerPixel == 32 && visual->red_mask == 0xFF0000u && visual->green_mask == 0xFF00u &&
+                      visual->blue_mask == 0xFFu && format.opaque == 0;
+      const bool channels = format.red.bits > 0 && format.green.bits > 0 && format.blue.bits > 0 &&
+                            format.red.bits <= 16 && format.green.bits <= 16 && format.blue.bits <= 16;
+      result = channels ? Visual::Shown : Visual::Unsupported;
+    }
   }
   std::free(geometry);
   std::free(attributes);
-  return ok;
+  return result;
 }
 
 bool LocalConnection(xcb_connection_t* c) {
@@ -411,27 +511,29 @@ bool LocalConnection(xcb_connection_t* c) {
 
 }  // namespace
 
-PresentQueue* OpenPresentQueue(SDL_Window* window) {
+QueueOpening OpenPresentQueue(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return nullptr;
+    return {};
   }
   xcb_connection_t* c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
-    return nullptr;
+    return {};
   }
   auto* q = new (std::nothrow) PresentQueue;
   if (q == nullptr) {
     xcb_disconnect(c);
-    return nullptr;
+    return {};
   }
   q->connection = c;
   q->window = static_cast<xcb_window_t>(info.info.x11.window);
-  if (!TakesOurPixels(c, q->window, q->depth)) {
+  const Visual visual = FormatOf(c, q->window, q->format);
+  if (visual != Visual::Shown) {
+    const int depth = q->format.depth;
     ClosePresentQueue(q);
-    return nullptr;
+    return {nullptr, visual == Visual::Unsupported ? depth : 0};
   }
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm != nullptr && shm->present != 0) {
@@ -448,7 +550,7 @@ PresentQueue* OpenPresentQueue(SDL_Window* window) {
   q->gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c, q->gc, q->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  return q;
+  return {q, 0};
 }
 
 void ClosePresentQueue(PresentQueue* q) {
@@ -496,7 +598,18 @@ bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
   if (image == nullptr) {
     return false;
   }
-  std::fill(image->pixels, image->pixels + static_cast<std::ptrdiff_t>(width) * height, colour);
+  const std::uint32_t pixel = Convert(q.format, colour);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image->data + static_cast<std::ptrdiff_t>(y) * q.stride;
+    for (int x = 0; x < width; ++x) {
+      if (q.format.bytesPerPixel == 2) {
+        const auto narrow = static_cast<std::uint16_t>(pixel);
+        std::memcpy(row + x * 2, &narrow, 2);
+      } else {
+        std::memcpy(row + x * 4, &pixel, 4);
+      }
+    }
+  }
   // Every image, this one included, lacks the next frame as a whole.
   for (int i = 0; i < q.imageCount; ++i) {
     q.images[i].stale = kEverything;

@@ -17,10 +17,17 @@ namespace win32 {
 
 class PresentQueue;
 
-// A queue for `window`, when SDL shows it through X11 on a visual that takes
-// X8R8G8B8 pixels as they are; null otherwise (the window then shows frames
-// through SDL's window surface). Prints nothing.
-PresentQueue* OpenPresentQueue(SDL_Window* window);
+// A queue for `window`, when SDL shows it through X11 on a true-colour
+// visual (the 24-bit one takes X8R8G8B8 pixels as they are; 16-bit, 30-bit
+// and 32-bit ones get each pixel converted). Without X11 there is no queue:
+// the window shows frames through SDL's window surface. On a visual that
+// cannot show the frames at all (8-bit colour maps), no queue and its depth.
+// Prints nothing.
+struct QueueOpening {
+  PresentQueue* queue = nullptr;
+  int unsupportedDepth = 0;
+};
+QueueOpening OpenPresentQueue(SDL_Window* window);
 // Gives back what the queue holds. Images the server may still be reading
 // stay valid for it: its own mapping or its copy outlives ours.
 void ClosePresentQueue(PresentQueue* queue);

@@ -198,6 +198,8 @@ std::uint32_t XWindowOf(SDL_Window* window) {
   return 0;
 }
 
+void ReportCannotOpen(const char* why) { Fail(why); }
+
 bool DisplayLost() {
   if (displayLost && !lossReported) {
     lossReported = true;

@@ -24,6 +24,8 @@ bool CloseSignalPending();
 // From now on, X errors about `xid`, a window of ours that the server has
 // destroyed, are expected and dropped (SDL still tidies up after it).
 void ForgetXWindow(std::uint32_t xid);
+// Says on stderr, in one line and once, why no window could be opened.
+void ReportCannotOpen(const char* why);
 // Waits until the server has answered every request so far, so that the
 // errors those raise meet this layer's handler: SDL puts Xlib's own back
 // before it closes the connection.

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdio>
 
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
@@ -160,6 +161,15 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   }
 
   WatchConnection(sdl);
+  const QueueOpening opening = OpenPresentQueue(sdl);
+  if (opening.unsupportedDepth != 0) {
+    // A window whose pixels cannot be shown is no window: say so, once.
+    char why[96];
+    std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
+    ReportCannotOpen(why);
+    SDL_DestroyWindow(sdl);
+    return nullptr;
+  }
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
   Window& w = *slot;
   w = Window{};
@@ -178,7 +188,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.needsPaint = true;
   w.needsErase = true;
   w.stale = true;
-  w.queue = OpenPresentQueue(sdl);
+  w.queue = opening.queue;
   w.xid = XWindowOf(sdl);
   ++windowClass->windows;
   SetIcon(w);

@@ -111,6 +111,9 @@ class HillsTest : public testing::Test {
   std::optional<test::Image> Shot() {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
+      // Lets the program run a moment since it last went on, so that a shot
+      // right after another can show a later frame.
+      std::this_thread::sleep_for(20ms);
       program->Signal(SIGSTOP);
       std::this_thread::sleep_for(20ms);
       auto image = x->Grab(window);
@@ -291,6 +294,52 @@ TEST_F(HillsTest, UnwritableStderrKeepsTheExitCodes) {
     EXPECT_EQ(shown.Wait(5s), std::optional<int>(0));
   }
 }
+
+// Under a tight limit on address space, the program either shows the
+// picture, or says in one line what it could not get: no window (exit 5), or
+// no device (it runs on, closes with 0). Never a silent black window. (The
+// sanitizers reserve far more address space than any such limit.)
+#ifndef HILLS_SANITIZED
+TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
+  int pictures = 0;
+  int refusals = 0;
+  for (int limit = 20000; limit <= 40000; limit += 2000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    program = std::make_unique<test::Process>(
+        std::vector<std::string>{"bash", "-c", "ulimit -v " + std::to_string(limit) + " && exec " + Binary()},
+        server->Env(), stderrPath);
+    window = x->FindWindow(kTitle, 3s);
+    const auto early = program->Wait(0ms);
+    if (early.has_value()) {
+      // Ended without a window: the loader could not map a library (127, before
+      // any code of ours), or one line and E_FAIL.
+      if (*early == 127) {
+        continue;
+      }
+      EXPECT_EQ(*early, 5);
+      const auto lines = StderrLines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find("cannot open a window"), std::string::npos) << lines[0];
+      ++refusals;
+      continue;
+    }
+    ASSERT_NE(window, 0u);
+    const auto image = Shot();
+    if (image.has_value()) {
+      EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+      ++pictures;
+    } else {
+      const auto lines = StderrLines();
+      ASSERT_EQ(lines.size(), 1u) << "a black window and nothing said";
+      EXPECT_NE(lines[0].find("cannot create the display device"), std::string::npos) << lines[0];
+    }
+    x->RequestClose(window);
+    EXPECT_EQ(program->Wait(2s), std::optional<int>(0));
+  }
+  EXPECT_GT(pictures, 0);
+  EXPECT_GT(refusals, 0);
+}
+#endif
 
 // Memcheck runs on the build without sanitizers.
 #ifndef HILLS_SANITIZED

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "d3d9/d3d9_interface.h"
 #include "internal/frame_copy.h"
@@ -149,7 +150,13 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       clearTarget(r);
     }
     if ((Flags & D3DCLEAR_ZBUFFER) != 0) {
-      FillRect(depth_->Depth(), depth_->Width(), r, depthValue);
+      std::uint16_t* depth = nullptr;
+      try {
+        depth = depth_->Depth();
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
+      FillRect(depth, depth_->Width(), r, depthValue);
     }
   }
   return D3D_OK;

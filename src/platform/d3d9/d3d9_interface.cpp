@@ -3,6 +3,8 @@
 #include "d3d9/d3d9_interface.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include "d3d9/d3d9_device.h"
@@ -183,6 +185,12 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
   try {
     device = new Device(*this, deviceWindow, pp);
   } catch (const std::bad_alloc&) {
+    // The program goes on without a device and shows nothing: say why, once.
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      std::fprintf(stderr, "%s: cannot create the display device: not enough memory\n", program_invocation_short_name);
+    }
     return E_OUTOFMEMORY;
   }
   *pPresentationParameters = pp;

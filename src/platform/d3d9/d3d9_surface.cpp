@@ -7,12 +7,18 @@ namespace d3d9 {
 
 Surface::Surface(Device& device, int width, int height, D3DFORMAT format)
     : RefCounted(0), device_(device), width_(width), height_(height), format_(format) {
-  const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (format == D3DFMT_D16) {
-    depth_.assign(size, 0xFFFFu);
-  } else {
-    colour_.assign(size, 0u);
+  // A depth buffer takes its memory when it is first cleared: nothing else
+  // of this runtime reads or writes one.
+  if (format != D3DFMT_D16) {
+    colour_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
   }
+}
+
+std::uint16_t* Surface::Depth() {
+  if (depth_.empty()) {
+    depth_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFFFFu);
+  }
+  return depth_.data();
 }
 
 void Surface::OnFirstReference() { device_.AddRef(); }

@@ -26,7 +26,8 @@ class Surface final : public RefCounted<Surface, IDirect3DSurface9> {
   bool IsDepth() const { return format_ == D3DFMT_D16; }
   std::uint32_t* Pixels() { return colour_.data(); }
   const std::uint32_t* Pixels() const { return colour_.data(); }
-  std::uint16_t* Depth() { return depth_.data(); }
+  // Allocates the depth values on first use; throws std::bad_alloc when it cannot.
+  std::uint16_t* Depth();
 
  private:
   Device& device_;
@@ -34,7 +35,7 @@ class Surface final : public RefCounted<Surface, IDirect3DSurface9> {
   int height_;
   D3DFORMAT format_;
   std::vector<std::uint32_t> colour_;  // X8R8G8B8 surfaces
-  std::vector<std::uint16_t> depth_;   // D16 surfaces
+  std::vector<std::uint16_t> depth_;   // D16 surfaces, once first used
 };
 
 }  // namespace d3d9

@@ -115,6 +115,7 @@ class PresentQueue {
   Memory memory = Memory::Unknown;
   Image images[kImages];
   int imageCount = 0;
+  bool grown = false;  // the images beyond the first were asked for
   int next = 0;
   int width = 0;
   int height = 0;
@@ -282,8 +283,9 @@ bool AllocatePlain(Image& image) {
   return image.data != nullptr;
 }
 
-// Images of the window's size; the first time, the memory the server takes.
-bool Allocate(PresentQueue& q, int width, int height) {
+// `count` images of the window's size (at least one, else false); the first
+// time, the memory the server takes.
+bool Allocate(PresentQueue& q, int width, int height, int count) {
   FreeImages(q);
   q.width = width;
   q.height = height;
@@ -315,7 +317,9 @@ bool Allocate(PresentQueue& q, int width, int height) {
     q.imageCount = 1;
   }
   // A plain image is copied into its request: one is enough.
-  const int count = q.memory == Memory::Plain ? 1 : kImages;
+  if (q.memory == Memory::Plain) {
+    count = 1;
+  }
   for (int i = q.imageCount; i < count; ++i) {
     Image& image = q.images[i];
     image.bytes = bytes;
@@ -332,6 +336,26 @@ bool Allocate(PresentQueue& q, int width, int height) {
     q.images[i].stale = kEverything;
   }
   return q.imageCount > 0;
+}
+
+// The images beyond the first, as memory allows: fewer only means that the
+// program waits for the server sooner.
+void Grow(PresentQueue& q) {
+  q.grown = true;
+  if (q.memory == Memory::Plain) {
+    return;
+  }
+  for (int i = q.imageCount; i < kImages; ++i) {
+    Image& image = q.images[i];
+    image.bytes = q.images[0].bytes;
+    const bool made = q.memory == Memory::FileDescriptor ? AttachByDescriptor(q, image) : AttachSystemV(q, image);
+    if (!made) {
+      image = Image{};
+      return;
+    }
+    image.stale = kEverything;
+    q.imageCount = i + 1;
+  }
 }
 
 // The next image, once the server is done with it.
@@ -450,7 +474,7 @@ enum class Visual { Shown, Unsupported, Unknown };
 // How the visual of `window` stores pixels: a true-colour visual of 32 or 16
 // bits a pixel in this machine's byte order can show every frame (the
 // 24-bit one as it stands, the others converted); others cannot.
-Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format) {
+Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format, int& width, int& height) {
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
@@ -458,6 +482,8 @@ Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format) {
   if (geometry != nullptr && attributes != nullptr) {
     result = Visual::Unsupported;
     format.depth = geometry->depth;
+    width = geometry->width;
+    height = geometry->height;
     const xcb_setup_t* setup = xcb_get_setup(c);
     constexpr std::uint32_t kOne = 1;
     const bool littleEndian = *reinterpret_cast<const std::uint8_t*>(&kOne) == 1;
@@ -529,11 +555,13 @@ QueueOpening OpenPresentQueue(SDL_Window* window) {
   }
   q->connection = c;
   q->window = static_cast<xcb_window_t>(info.info.x11.window);
-  const Visual visual = FormatOf(c, q->window, q->format);
+  int width = 0;
+  int height = 0;
+  const Visual visual = FormatOf(c, q->window, q->format, width, height);
   if (visual != Visual::Shown) {
     const int depth = q->format.depth;
     ClosePresentQueue(q);
-    return {nullptr, visual == Visual::Unsupported ? depth : 0};
+    return {nullptr, visual == Visual::Unsupported ? depth : 0, false};
   }
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm != nullptr && shm->present != 0) {
@@ -550,7 +578,12 @@ QueueOpening OpenPresentQueue(SDL_Window* window) {
   q->gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c, q->gc, q->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  return {q, 0};
+  // A window with no memory for even one frame fails now, not at its first frame.
+  if (!Allocate(*q, width, height, 1)) {
+    ClosePresentQueue(q);
+    return {nullptr, 0, true};
+  }
+  return {q, 0, false};
 }
 
 void ClosePresentQueue(PresentQueue* q) {
@@ -568,8 +601,11 @@ bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT&
   }
   // What the server has sent is read only when the next image is still
   // with it: reading costs a system call.
-  if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height)) {
+  if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, kImages)) {
     return false;
+  }
+  if (!q.grown) {
+    Grow(q);
   }
   // Every image lacks this frame's change until it is written next.
   for (int i = 0; i < q.imageCount; ++i) {
@@ -591,7 +627,7 @@ bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
-  if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height)) {
+  if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, 1)) {
     return false;
   }
   Image* image = NextImage(q);

@@ -21,11 +21,12 @@ class PresentQueue;
 // visual (the 24-bit one takes X8R8G8B8 pixels as they are; 16-bit, 30-bit
 // and 32-bit ones get each pixel converted). Without X11 there is no queue:
 // the window shows frames through SDL's window surface. On a visual that
-// cannot show the frames at all (8-bit colour maps), no queue and its depth.
-// Prints nothing.
+// cannot show the frames at all (8-bit colour maps), no queue and its depth;
+// with no memory for one frame's image, no queue either. Prints nothing.
 struct QueueOpening {
   PresentQueue* queue = nullptr;
   int unsupportedDepth = 0;
+  bool outOfMemory = false;
 };
 QueueOpening OpenPresentQueue(SDL_Window* window);
 // Gives back what the queue holds. Images the server may still be reading

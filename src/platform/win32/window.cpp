@@ -162,10 +162,14 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
 
   WatchConnection(sdl);
   const QueueOpening opening = OpenPresentQueue(sdl);
-  if (opening.unsupportedDepth != 0) {
+  if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
-    std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
+    if (opening.outOfMemory) {
+      std::snprintf(why, sizeof why, "not enough memory for its frames");
+    } else {
+      std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
+    }
     ReportCannotOpen(why);
     SDL_DestroyWindow(sdl);
     return nullptr;

@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-shm0-dev xvfb xdotool valgrind clang libclang-rt-dev
-          dpkg-dev lintian appstream desktop-file-utils man-db groff-base)
+          libsdl2-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libwayland-dev xvfb xdotool valgrind clang libclang-rt-dev
+          dpkg-dev lintian appstream desktop-file-utils man-db groff-base
+          weston libegl-mesa0 libgl1-mesa-dri)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -619,3 +619,102 @@ TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   x->Destroy(window);
   ExpectCleanExit();
 }
+
+// ---- Wayland: weston nested in the X server, the program on its own socket ----
+
+class WaylandTest : public HillsTest {
+ protected:
+  void SetUp() override {
+    HillsTest::SetUp();
+    runtimeDir = testing::TempDir() + "hills_xdg_" + std::to_string(getpid());
+    std::filesystem::create_directories(runtimeDir);
+    std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+    socket = "wl-hills-" + std::to_string(getpid());
+    // The kiosk shell shows the one window over the whole 800 x 600 output.
+    compositor = std::make_unique<test::Process>(
+        std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+                                 "--socket=" + socket, "--width=800", "--height=600", "--idle-time=0"},
+        std::vector<std::string>{"DISPLAY=" + server->display(), "XDG_RUNTIME_DIR=" + runtimeDir});
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+    }
+    output = x->FindWindow("Weston Compositor - screen0", 20s);
+    ASSERT_NE(output, 0u) << "weston did not start";
+  }
+  void TearDown() override {
+    program.reset();
+    compositor.reset();
+    std::filesystem::remove_all(runtimeDir);
+    HillsTest::TearDown();
+  }
+
+  std::vector<std::string> WaylandEnv() const {
+    std::vector<std::string> env = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
+#ifdef HILLS_SANITIZED
+    // Under Wayland SDL draws the window through Mesa's EGL, whose driver
+    // leaves allocations behind and is unloaded before the leak report can
+    // name it. Leaks of the program's own code are checked by the X11 tests.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+    return env;
+  }
+
+  // The compositor's output once it shows one of the generator's frames.
+  int FrameOnOutput() {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      // The program runs a while, then the compositor repaints its last frame.
+      std::this_thread::sleep_for(100ms);
+      program->Signal(SIGSTOP);
+      std::this_thread::sleep_for(50ms);
+      const auto image = x->Grab(output);
+      program->Signal(SIGCONT);
+      // White around the square first: before the first frame nothing is worth searching for.
+      const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
+      if (frame > 0) {
+        return frame;
+      }
+    }
+    return 0;
+  }
+
+  std::string runtimeDir;
+  std::string socket;
+  std::unique_ptr<test::Process> compositor;
+  unsigned long output = 0;
+};
+
+TEST_F(WaylandTest, ShowsTheFramesAndEndsOnEscape) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
+  const int first = FrameOnOutput();
+  EXPECT_GT(first, 0) << "the output shows none of the generator's frames";
+  EXPECT_GT(FrameOnOutput(), first);
+  // The compositor gives the keyboard to its one window once it has seen the
+  // pointer come in: a key pressed before that goes nowhere, so press again
+  // (Escape pressed twice still ends the program once).
+  x->FocusByPointer(output);
+  for (int press = 0; press < 5 && program->Running(); ++press) {
+    Key({"key", "Escape"});
+    program->Wait(500ms);
+  }
+  ExpectCleanExit(2s);
+}
+
+TEST_F(WaylandTest, CompositorGoingAwayEndsTheProgramCleanly) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
+  ASSERT_GT(FrameOnOutput(), 0);
+  compositor->Signal(SIGKILL);
+  const auto code = program->Wait(5s);
+  ASSERT_TRUE(code.has_value()) << "still running without its compositor";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: the connection to the display was lost"});
+}
+
+TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
+  test::Process lone({Binary()}, {"SDL_VIDEODRIVER=wayland"}, stderrPath);
+  EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
+  const auto lines = StderrLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("XDG_RUNTIME_DIR"), std::string::npos) << lines[0];
+}

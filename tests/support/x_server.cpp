@@ -198,6 +198,19 @@ std::string XClient::Title(unsigned long window) {
   if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
     title = name;
     XFree(name);
+    return title;
+  }
+  // Clients that set only the UTF-8 name (a nested compositor's output window).
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
   }
   return title;
 }

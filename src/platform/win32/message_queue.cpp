@@ -180,6 +180,7 @@ void ReadEvents() {
   });
   if (ask) {
     SDL_PumpEvents();
+    CheckConnection();
   }
   SDL_Event event;
   while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

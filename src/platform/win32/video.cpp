@@ -7,12 +7,16 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <wayland-client.h>
+#endif
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,10 @@ constinit bool failureReported = false;
 constinit volatile std::sig_atomic_t closeSignal = 0;
 constinit bool watching = false;
 constinit bool displayLost = false;
+constinit bool waylandInUse = false;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+constinit wl_display* watchedWayland = nullptr;
+#endif
 constinit bool lossReported = false;
 
 // While the connection is being made, nothing is there to close yet, and a
@@ -128,17 +136,28 @@ bool EnsureVideo() {
   if (videoReady) {
     return !displayLost;
   }
+  bool wayland = false;
   if (!IsSet("SDL_VIDEODRIVER")) {
-    // X11 first: under Wayland it reaches XWayland, which SDL 2 serves best.
+    // X11 first, as SDL 2 itself chooses: under Wayland it reaches XWayland.
     if (IsSet("DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     } else if (IsSet("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+      wayland = true;
     } else {
       return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
+  } else {
+    wayland = std::strcmp(std::getenv("SDL_VIDEODRIVER"), "wayland") == 0;
   }
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // libwayland would print its own line first.
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && !IsSet("XDG_RUNTIME_DIR") && (socket == nullptr || socket[0] != '/')) {
+    return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
+  }
+  // A borderless window needs no decorations: without libdecor, nothing of
+  // its plugins prints, and a compositor without xdg-shell cannot crash it.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   // A window of this platform does not keep the screen saver away.
@@ -157,6 +176,10 @@ bool EnsureVideo() {
     return Fail(SDL_GetError());
   }
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
+  // SDL has a software framebuffer of its own only under X11; under Wayland
+  // its window surface is a texture of an accelerated renderer.
+  waylandInUse = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, waylandInUse ? "1" : "0");
   videoReady = true;
   return true;
 }
@@ -172,8 +195,24 @@ void WatchConnection(SDL_Window* window) {
     XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
     watching = true;
   }
-#else
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo wl;
+  SDL_VERSION(&wl.version);
+  if (watchedWayland == nullptr && SDL_GetWindowWMInfo(window, &wl) == SDL_TRUE && wl.subsystem == SDL_SYSWM_WAYLAND) {
+    watchedWayland = wl.info.wl.display;
+  }
+#endif
   (void)window;
+}
+
+void CheckConnection() {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  // A compositor that has gone leaves an error on the connection; SDL goes on
+  // pumping a dead socket.
+  if (watchedWayland != nullptr && wl_display_get_error(watchedWayland) != 0) {
+    displayLost = true;
+  }
 #endif
 }
 

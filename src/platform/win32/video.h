@@ -34,6 +34,9 @@ void SettleErrors();
 std::uint32_t XWindowOf(SDL_Window* window);
 // Watches the connection behind `window` for the server going away.
 void WatchConnection(SDL_Window* window);
+// Looks at the connection for an error the window library did not act on
+// (a Wayland compositor that went away).
+void CheckConnection();
 // True once the connection to the window system has been lost (the server
 // ended or crashed); says so on stderr, once.
 bool DisplayLost();

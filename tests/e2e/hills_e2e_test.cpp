@@ -718,3 +718,26 @@ TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("XDG_RUNTIME_DIR"), std::string::npos) << lines[0];
 }
+
+// A compositor with no seat (weston's headless back end) would crash SDL;
+// the program says why in one line instead.
+TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
+  const std::string runtimeDir = testing::TempDir() + "hills_xdg_headless_" + std::to_string(getpid());
+  std::filesystem::create_directories(runtimeDir);
+  std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+  const std::string socket = "wl-hills-headless-" + std::to_string(getpid());
+  {
+    test::Process compositor({"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket},
+                             {"XDG_RUNTIME_DIR=" + runtimeDir});
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+    }
+    test::Process lone({Binary()}, {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}, stderrPath);
+    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
+    const auto lines = StderrLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no seat"), std::string::npos) << lines[0];
+  }
+  std::filesystem::remove_all(runtimeDir);
+}

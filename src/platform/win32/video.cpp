@@ -98,6 +98,32 @@ extern "C" int OnIOError(Display*) { return 0; }
 extern "C" void OnIOErrorExit(Display*, void*) { displayLost = true; }
 #endif
 
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+  if (std::strcmp(interface, "wl_seat") == 0) {
+    *static_cast<bool*>(data) = true;
+  }
+}
+void ForgetGlobal(void*, wl_registry*, std::uint32_t) {}
+
+// True when the compositor offers a seat, or when it cannot be asked (then
+// SDL's own connection says why).
+bool WaylandOffersSeat() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) {
+    return true;
+  }
+  bool seat = false;
+  static constexpr wl_registry_listener kListener{NoteGlobal, ForgetGlobal};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kListener, &seat);
+  const bool answered = wl_display_roundtrip(display) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return seat || !answered;
+}
+#endif
+
 constinit bool closeSignalsInstalled = false;
 
 void InstallCloseSignals() {
@@ -155,6 +181,13 @@ bool EnsureVideo() {
   if (wayland && !IsSet("XDG_RUNTIME_DIR") && (socket == nullptr || socket[0] != '/')) {
     return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
   }
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  // SDL 2 crashes on a compositor that offers no seat (weston's headless
+  // back end); such a compositor has no keyboard to end the program with.
+  if (wayland && IsSet("WAYLAND_DISPLAY") && !WaylandOffersSeat()) {
+    return Fail("the Wayland compositor offers no seat (no keyboard or pointer)");
+  }
+#endif
   // A borderless window needs no decorations: without libdecor, nothing of
   // its plugins prints, and a compositor without xdg-shell cannot crash it.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");

@@ -11,6 +11,7 @@
 #include "support/fake_user32.h"
 #include "support/memory_window.h"
 #include "support/scripted_direct3d.h"
+#include "support/system_globals.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using Log = std::vector<std::string>;
 
 class ShellReleaseTest : public testing::Test {
  protected:
+  test::SystemGlobals globals;  // first made, last gone
   void SetUp() override {
     test::fakeUser32 = &user32;
     test::scripted = &adapter;
@@ -27,11 +29,6 @@ class ShellReleaseTest : public testing::Test {
     adapter.releaseLog = &user32.log;
     adapter.device.releaseLog = &user32.log;
     adapter.device.presentLog = &user32.log;
-    randomState = 1;
-    hillImage = HillImage{};
-    direct3D = nullptr;
-    displayDevice = nullptr;
-    mainWindow = nullptr;
   }
   void TearDown() override {
     if (user32.window != nullptr) {
@@ -39,11 +36,6 @@ class ShellReleaseTest : public testing::Test {
     }
     test::fakeUser32 = nullptr;
     test::scripted = nullptr;
-    direct3D = nullptr;
-    displayDevice = nullptr;
-    mainWindow = nullptr;
-    hillImage = HillImage{};
-    randomState = 1;
   }
 
   // The log from the first frame on.

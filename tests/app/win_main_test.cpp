@@ -9,6 +9,7 @@
 #include "hill/random.h"
 #include "support/fake_user32.h"
 #include "support/memory_window.h"
+#include "support/system_globals.h"
 
 namespace {
 
@@ -19,24 +20,15 @@ const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
 
 class ShellTest : public testing::Test {
  protected:
+  test::SystemGlobals globals;  // first made, last gone
   void SetUp() override {
     test::fakeUser32 = &user32;
-    randomState = 1;
-    hillImage = HillImage{};
-    direct3D = nullptr;
-    displayDevice = nullptr;
-    mainWindow = nullptr;
   }
   void TearDown() override {
     if (user32.window != nullptr) {
       test::DestroyMemoryWindow(user32.window);
     }
     test::fakeUser32 = nullptr;
-    direct3D = nullptr;
-    displayDevice = nullptr;
-    mainWindow = nullptr;
-    hillImage = HillImage{};
-    randomState = 1;
   }
 
   int Run(int nCmdShow = SW_SHOWDEFAULT) {

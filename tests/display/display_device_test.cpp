@@ -8,6 +8,7 @@
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "support/scripted_direct3d.h"
+#include "support/system_globals.h"
 
 namespace {
 
@@ -22,22 +23,14 @@ D3DDISPLAYMODE Mode(UINT width, UINT height, UINT rate, D3DFORMAT format = D3DFM
 
 class DisplayDeviceTest : public testing::Test {
  protected:
+  test::SystemGlobals globals;  // first made, last gone
   void SetUp() override {
-    direct3D = nullptr;
-    displayDevice = nullptr;
     mainWindow = kWindow;
-    hillImage = HillImage{};
-    randomState = 1;
     test::scripted = &adapter;
     test::createFails = false;
     adapter.modes = {Mode(640, 480, 60), Mode(800, 600, 60), Mode(1024, 768, 60)};
   }
   void TearDown() override {
-    direct3D = nullptr;
-    displayDevice = nullptr;
-    mainWindow = nullptr;
-    hillImage = HillImage{};
-    randomState = 1;
     test::scripted = nullptr;
   }
 

@@ -10,6 +10,7 @@
 #include "hill/random.h"
 #include "support/frame_trace.h"
 #include "support/memory_window.h"
+#include "support/system_globals.h"
 
 // Counts the allocations of this test binary, to show that a frame makes none.
 constinit long allocations = 0;
@@ -36,19 +37,13 @@ namespace {
 
 class FrameOnRuntimeTest : public testing::Test {
  protected:
+  test::SystemGlobals globals;  // first made, last gone
   void SetUp() override {
-    randomState = 1;
-    hillImage = HillImage{};
     mainWindow = test::CreateMemoryWindow(800, 600, 0x00123456u);
   }
   void TearDown() override {
     ReleaseDisplayDevice();
-    direct3D = nullptr;
-    displayDevice = nullptr;
     test::DestroyMemoryWindow(mainWindow);
-    mainWindow = nullptr;
-    hillImage = HillImage{};
-    randomState = 1;
   }
 
   // The pixels shown that differ from white outside the picture, and from

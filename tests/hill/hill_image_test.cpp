@@ -11,6 +11,7 @@
 #include "support/frame_trace.h"
 #include "support/recording_device.h"
 #include "support/reference_picture.h"
+#include "support/system_globals.h"
 
 namespace {
 
@@ -26,14 +27,9 @@ int DrawnHeight(int draw) { return 6 + 25 * draw / 32767; }
 
 class HillImageTest : public testing::Test {
  protected:
+  test::HillGlobals globals;  // first made, last gone
   void SetUp() override {
-    randomState = 1;
-    hillImage = HillImage{};
     hillImage.SetDevice(&device);
-  }
-  void TearDown() override {
-    randomState = 1;
-    hillImage = HillImage{};
   }
 
   // Paints frames until `frame` (counted from program start) and traces it.

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "hill/random.h"
+#include "support/system_globals.h"
 
 namespace {
 
 class RandomTest : public testing::Test {
  protected:
-  void SetUp() override { randomState = 1; }
-  void TearDown() override { randomState = 1; }
+  test::HillGlobals globals;  // first made, last gone
 };
 
 TEST_F(RandomTest, StartsAtOneAndGivesTheFixedSequence) {

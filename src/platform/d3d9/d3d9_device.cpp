@@ -37,17 +37,6 @@ void Widen(RECT& bounds, const RECT& r) {
 
 RECT Whole(const Surface& surface) { return RECT{0, 0, surface.Width(), surface.Height()}; }
 
-void Unite(RECT& into, const RECT& r) {
-  if (platform::IsEmpty(into)) {
-    into = r;
-    return;
-  }
-  into.left = std::min(into.left, r.left);
-  into.top = std::min(into.top, r.top);
-  into.right = std::max(into.right, r.right);
-  into.bottom = std::max(into.bottom, r.bottom);
-}
-
 bool Covers(const RECT& r, const Surface& surface) {
   return r.left <= 0 && r.top <= 0 && r.right >= surface.Width() && r.bottom >= surface.Height();
 }
@@ -101,8 +90,8 @@ Surface* Device::Own(IDirect3DSurface9* surface) {
 
 void Device::Fold() {
   if (!platform::IsEmpty(pending_)) {
-    Unite(written_, pending_);
-    Unite(changed_, pending_);
+    platform::Unite(written_, pending_);
+    platform::Unite(changed_, pending_);
     pending_ = kNothing;
   }
 }
@@ -130,7 +119,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       // Only the pixels written since the last clear of this colour need it again.
       const RECT rewrite = uniform_ && uniformColour_ == Color ? written_ : Whole(target);
       FillRect(target.Pixels(), target.Width(), rewrite, Color);
-      Unite(changed_, rewrite);
+      platform::Unite(changed_, rewrite);
       uniform_ = true;
       uniformColour_ = Color;
       written_ = RECT{};

@@ -2,15 +2,9 @@
 // list of display modes, its capabilities, and the creation of devices.
 #pragma once
 
-#include <span>
-
 #include "d3d9/ref_counted.h"
 
 namespace d3d9 {
-
-// The X8R8G8B8 modes the adapter lists. The devices are windowed, so the
-// list is a gate that callers search, not a mode the display switches to.
-std::span<const D3DDISPLAYMODE> AdapterModes();
 
 // The vertex processing capabilities the adapter reports: none, since the
 // runtime draws no primitives; callers choose software vertex processing.

@@ -22,7 +22,6 @@ class Surface final : public RefCounted<Surface, IDirect3DSurface9> {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  D3DFORMAT Format() const { return format_; }
   bool IsDepth() const { return format_ == D3DFMT_D16; }
   std::uint32_t* Pixels() { return colour_.data(); }
   const std::uint32_t* Pixels() const { return colour_.data(); }

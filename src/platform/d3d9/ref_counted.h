@@ -58,8 +58,6 @@ class RefCounted : public Interface {
     return count;
   }
 
-  ULONG References() const { return references_; }
-
  protected:
   explicit RefCounted(ULONG initial) : references_(initial) {}
   ~RefCounted() = default;

@@ -22,4 +22,19 @@ RECT CopyFrame(const FrameView& frame, RECT area, const PixelTarget& target);
 inline RECT WholeFrame(const FrameView& frame) { return RECT{0, 0, frame.width, frame.height}; }
 inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// Widens `into` to bound `r` as well; an empty `r` adds nothing.
+inline void Unite(RECT& into, const RECT& r) {
+  if (IsEmpty(r)) {
+    return;
+  }
+  if (IsEmpty(into)) {
+    into = r;
+    return;
+  }
+  into.left = r.left < into.left ? r.left : into.left;
+  into.top = r.top < into.top ? r.top : into.top;
+  into.right = r.right > into.right ? r.right : into.right;
+  into.bottom = r.bottom > into.bottom ? r.bottom : into.bottom;
+}
+
 }  // namespace platform

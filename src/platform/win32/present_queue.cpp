@@ -129,19 +129,6 @@ class PresentQueue {
 
 namespace {
 
-void Unite(RECT& into, const RECT& r) {
-  if (platform::IsEmpty(r)) {
-    return;
-  }
-  if (platform::IsEmpty(into)) {
-    into = r;
-    return;
-  }
-  into.left = std::min(into.left, r.left);
-  into.top = std::min(into.top, r.top);
-  into.right = std::max(into.right, r.right);
-  into.bottom = std::max(into.bottom, r.bottom);
-}
 
 void Handle(PresentQueue& q, xcb_generic_event_t* event) {
   if (event->response_type == 0) {
@@ -609,7 +596,7 @@ bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT&
   }
   // Every image lacks this frame's change until it is written next.
   for (int i = 0; i < q.imageCount; ++i) {
-    Unite(q.images[i].stale, area);
+    platform::Unite(q.images[i].stale, area);
   }
   Image* image = NextImage(q);
   if (image == nullptr) {

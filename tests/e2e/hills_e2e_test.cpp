@@ -693,8 +693,8 @@ TEST_F(WaylandTest, ShowsTheFramesAndEndsOnEscape) {
   // The compositor gives the keyboard to its one window once it has seen the
   // pointer come in: a key pressed before that goes nowhere, so press again
   // (Escape pressed twice still ends the program once).
-  x->FocusByPointer(output);
-  for (int press = 0; press < 5 && program->Running(); ++press) {
+  for (int press = 0; press < 20 && program->Running(); ++press) {
+    x->FocusByPointer(output);
     Key({"key", "Escape"});
     program->Wait(500ms);
   }

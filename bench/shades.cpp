@@ -4,65 +4,37 @@
 
 #include "hill/hill_image.h"
 #include "hill/random.h"
+#include "support/memory_device.h"
 #include "support/reference_picture.h"
 
 namespace bench {
 
-namespace {
-
-// A device that keeps the shades of the fills it is asked for.
-class ShadeDevice final : public IDirect3DDevice9 {
- public:
-  // Nothing of the system queries interfaces.
-  HRESULT QueryInterface(REFIID, void** ppvObject) override {
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
-  HRESULT BeginScene() override { return D3D_OK; }
-  HRESULT EndScene() override { return D3D_OK; }
-  HRESULT GetBackBuffer(UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override {
-    *out = &surface;
-    return D3D_OK;
-  }
-  HRESULT ColorFill(IDirect3DSurface9*, const RECT* r, D3DCOLOR colour) override {
-    shades[static_cast<std::size_t>((r->top - 50) * 128 + (r->left - 50))] = static_cast<std::uint8_t>(colour);
-    return D3D_OK;
-  }
-  HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return D3D_OK; }
-
-  class Surface final : public IDirect3DSurface9 {
-   public:
-    // Nothing of the system queries interfaces.
-    HRESULT QueryInterface(REFIID, void** ppvObject) override {
-      *ppvObject = nullptr;
-      return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 0; }
-  } surface;
-  Shades shades{};
-};
-
-}  // namespace
-
 void GenerateShades(std::uint32_t& state, Shades& shades) { reference::Generate(state, shades); }
 
+// On the program's own device, presented into an in-memory window: the only
+// device class of a benchmark binary is then the runtime's, as in the
+// program, and the compiler treats Paint's fills as it does there.
 bool ShadesMatchHillImage(int frames) {
   const std::uint32_t savedState = randomState;
   const HillImage savedImage = hillImage;
-  ShadeDevice device;
-  hillImage.SetDevice(&device);
-  randomState = 1;
-  std::uint32_t state = 1;
   bool same = true;
-  Shades shades{};
-  for (int i = 0; i < frames && same; ++i) {
-    hillImage.Paint();
-    GenerateShades(state, shades);
-    same = shades == device.shades && state == randomState;
+  {
+    test::MemoryDevice device;
+    hillImage.SetDevice(device.device);
+    randomState = 1;
+    std::uint32_t state = 1;
+    Shades shades{};
+    for (int i = 0; i < frames && same; ++i) {
+      device.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+      hillImage.Paint();
+      device.device->Present(nullptr, nullptr, nullptr, nullptr);
+      GenerateShades(state, shades);
+      same = state == randomState;
+      for (int cell = 0; cell < 128 * 128 && same; ++cell) {
+        const std::uint32_t s = shades[static_cast<std::size_t>(cell)];
+        same = test::PixelAt(device.window, cell % 128 + 50, cell / 128 + 50) == ((s << 16) | (s << 8) | s);
+      }
+    }
   }
   randomState = savedState;
   hillImage = savedImage;

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "frames_shown.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
-#include "frames_shown.h"
 #include "put_counter.h"
 #include "support/memory_device.h"
 

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
 
   std::printf("run: %.0f s, %d samples, %d not exact\n", elapsed, samples, inexact);
   std::printf("frames drawn: %ld (%.0f a second)\n", frame, static_cast<double>(frame) / elapsed);
-  std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end, %ld KiB at most, growth %ld KiB\n",
-              startKiB, endKiB, peakKiB, endKiB - startKiB);
+  std::printf("resident memory: %ld KiB after warm-up, %ld KiB at the end, %ld KiB at most, growth %ld KiB\n", startKiB,
+              endKiB, peakKiB, endKiB - startKiB);
   std::printf("exit after SIGTERM: %d\n", code.value_or(-1000));
   const bool flat = endKiB - startKiB < 1024;
   return alive && inexact == 0 && flat && code == 0 ? 0 : 1;

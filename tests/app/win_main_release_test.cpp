@@ -53,8 +53,8 @@ class ShellReleaseTest : public testing::Test {
 TEST_F(ShellReleaseTest, DeviceThenDirect3DAfterTheLastFrameBeforeUnregistering) {
   user32.turns = {std::nullopt, std::nullopt, Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE)};
   EXPECT_EQ(Run(), (Log{"frame", "frame", "TranslateMessage(0x100)", "DispatchMessageA(0x100)", "PostQuitMessage(0)",
-                        "WM_QUIT removed", "TranslateMessage(0x12)", "DispatchMessageA(0x12)", "device",
-                        "direct3D", "UnregisterClassA(MY_WINDOWS_CLASS, 0x400000)"}));
+                        "WM_QUIT removed", "TranslateMessage(0x12)", "DispatchMessageA(0x12)", "device", "direct3D",
+                        "UnregisterClassA(MY_WINDOWS_CLASS, 0x400000)"}));
   EXPECT_EQ(adapter.device.references, 0);
   EXPECT_EQ(adapter.references, 0);
 }

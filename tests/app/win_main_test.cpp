@@ -21,9 +21,7 @@ const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x400000);
 class ShellTest : public testing::Test {
  protected:
   test::SystemGlobals globals;  // first made, last gone
-  void SetUp() override {
-    test::fakeUser32 = &user32;
-  }
+  void SetUp() override { test::fakeUser32 = &user32; }
   void TearDown() override {
     if (user32.window != nullptr) {
       test::DestroyMemoryWindow(user32.window);
@@ -141,18 +139,21 @@ TEST_F(ShellTest, FailedWindowCreationEndsWithEFailAndKeepsTheClass) {
 
 TEST_F(ShellTest, FramesOnlyOnTurnsThatFindNoMessage) {
   const MSG nothing = Message(test::kMainWindow, WM_NULL);
-  user32.turns = {nothing, std::nullopt, nothing, nothing, std::nullopt, std::nullopt,
+  user32.turns = {nothing,
+                  std::nullopt,
+                  nothing,
+                  nothing,
+                  std::nullopt,
+                  std::nullopt,
                   Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE)};
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Frames(), 3);
 }
 
 TEST_F(ShellTest, EscapeRepeatedAndCloseEndTheLoopOnce) {
-  user32.turns = {std::nullopt,
-                  Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE),
+  user32.turns = {std::nullopt, Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE),
                   Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE, 0x40010001),  // auto-repeat
-                  Message(test::kMainWindow, WM_CLOSE),
-                  Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE, 0x40010001)};
+                  Message(test::kMainWindow, WM_CLOSE), Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE, 0x40010001)};
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(user32.quitRequests, 4);
   EXPECT_EQ(Count("WM_QUIT removed"), 1);
@@ -161,10 +162,10 @@ TEST_F(ShellTest, EscapeRepeatedAndCloseEndTheLoopOnce) {
 }
 
 TEST_F(ShellTest, OtherKeysChangeNothing) {
-  user32.turns = {Message(test::kMainWindow, WM_KEYDOWN, 'A'), Message(test::kMainWindow, WM_KEYDOWN, VK_SPACE),
-                  std::nullopt, Message(test::kMainWindow, WM_KEYUP, 'A'),
-                  Message(test::kMainWindow, WM_CHAR, 'a'), std::nullopt,
-                  Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE)};
+  user32.turns = {
+      Message(test::kMainWindow, WM_KEYDOWN, 'A'),      Message(test::kMainWindow, WM_KEYDOWN, VK_SPACE), std::nullopt,
+      Message(test::kMainWindow, WM_KEYUP, 'A'),        Message(test::kMainWindow, WM_CHAR, 'a'),         std::nullopt,
+      Message(test::kMainWindow, WM_KEYDOWN, VK_ESCAPE)};
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(user32.quitRequests, 1);
   EXPECT_EQ(Frames(), 2);

@@ -30,9 +30,7 @@ class DisplayDeviceTest : public testing::Test {
     test::createFails = false;
     adapter.modes = {Mode(640, 480, 60), Mode(800, 600, 60), Mode(1024, 768, 60)};
   }
-  void TearDown() override {
-    test::scripted = nullptr;
-  }
+  void TearDown() override { test::scripted = nullptr; }
 
   ScriptedDirect3D adapter;
 };
@@ -55,7 +53,8 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"NoMatchingMode", [](ScriptedDirect3D& a) { a.modes = {Mode(640, 480, 60)}; },
+    {"NoMatchingMode",
+     [](ScriptedDirect3D& a) { a.modes = {Mode(640, 480, 60)}; },
      {"GetAdapterModeCount(0, 22)", "EnumAdapterModes(0, 22, 0)"}},
     {"EnumAdapterModesFails", [](ScriptedDirect3D& a) { a.enumFailsAt = 1; }, kSearch},
     {"CheckDeviceTypeFails", [](ScriptedDirect3D& a) { a.checkDeviceTypeResult = D3DERR_NOTAVAILABLE; },
@@ -140,8 +139,8 @@ TEST_F(DisplayDeviceTest, EnumFailureBeforeAMatchEndsCreation) {
   adapter.modes = {Mode(640, 480, 60), Mode(1024, 768, 60), Mode(800, 600, 60)};
   adapter.enumFailsAt = 1;
   CreateDisplayDevice();
-  EXPECT_EQ(adapter.log, (Log{"GetAdapterModeCount(0, 22)", "EnumAdapterModes(0, 22, 0)",
-                              "EnumAdapterModes(0, 22, 1)"}));
+  EXPECT_EQ(adapter.log,
+            (Log{"GetAdapterModeCount(0, 22)", "EnumAdapterModes(0, 22, 0)", "EnumAdapterModes(0, 22, 1)"}));
   EXPECT_EQ(displayDevice, nullptr);
 }
 

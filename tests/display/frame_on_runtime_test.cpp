@@ -38,9 +38,7 @@ namespace {
 class FrameOnRuntimeTest : public testing::Test {
  protected:
   test::SystemGlobals globals;  // first made, last gone
-  void SetUp() override {
-    mainWindow = test::CreateMemoryWindow(800, 600, 0x00123456u);
-  }
+  void SetUp() override { mainWindow = test::CreateMemoryWindow(800, 600, 0x00123456u); }
   void TearDown() override {
     ReleaseDisplayDevice();
     test::DestroyMemoryWindow(mainWindow);
@@ -53,8 +51,7 @@ class FrameOnRuntimeTest : public testing::Test {
     for (int y = 0; y < 600; ++y) {
       for (int x = 0; x < 800; ++x) {
         const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
-        const std::uint32_t expected =
-            inside ? test::At(reference, y - 50, x - 50) & 0x00FFFFFFu : 0x00FFFFFFu;
+        const std::uint32_t expected = inside ? test::At(reference, y - 50, x - 50) & 0x00FFFFFFu : 0x00FFFFFFu;
         wrong += test::PixelAt(mainWindow, x, y) != expected ? 1 : 0;
       }
     }

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "support/reference_picture.h"
@@ -609,8 +609,9 @@ TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
   ExpectCleanExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DepthTest, testing::Values(DepthCase{8, 0}, DepthCase{15, 5}, DepthCase{16, 5},
-                                                             DepthCase{24, 8}, DepthCase{30, 8}),
+INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
+                         testing::Values(DepthCase{8, 0}, DepthCase{15, 5}, DepthCase{16, 5}, DepthCase{24, 8},
+                                         DepthCase{30, 8}),
                          [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
@@ -727,8 +728,9 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
   const std::string socket = "wl-hills-headless-" + std::to_string(getpid());
   {
-    test::Process compositor({"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket},
-                             {"XDG_RUNTIME_DIR=" + runtimeDir});
+    test::Process compositor(
+        {"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket},
+        {"XDG_RUNTIME_DIR=" + runtimeDir});
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(20ms);

@@ -69,14 +69,15 @@ class Input {
   std::size_t at_ = 0;
 };
 
-constexpr std::array<D3DFORMAT, 6> kFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DFMT_UNKNOWN,
-                                               D3DFMT_R5G6B5, static_cast<D3DFORMAT>(0xFFFFFFFF)};
+constexpr std::array<D3DFORMAT, 6> kFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D16,
+                                               D3DFMT_UNKNOWN,  D3DFMT_R5G6B5,   static_cast<D3DFORMAT>(0xFFFFFFFF)};
 constexpr std::array<UINT, 8> kSizes = {0, 1, 7, 64, 200, 16385, 100000, 0xFFFFFFFF};
 constexpr std::array<UINT, 6> kSmall = {0, 1, 2, 3, 4, 0xFFFFFFFF};
-constexpr std::array<DWORD, 6> kBehaviour = {D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                             D3DCREATE_MIXED_VERTEXPROCESSING, 0x60, 0xFFFFFFFF};
-constexpr std::array<UINT, 8> kMessages = {WM_NULL, WM_PAINT, WM_CLOSE, WM_ERASEBKGND, WM_KEYDOWN, WM_SYSKEYDOWN,
-                                           WM_SYSCOMMAND, WM_DESTROY};
+constexpr std::array<DWORD, 6> kBehaviour = {
+    D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0,    D3DCREATE_HARDWARE_VERTEXPROCESSING,
+    D3DCREATE_MIXED_VERTEXPROCESSING,    0x60, 0xFFFFFFFF};
+constexpr std::array<UINT, 8> kMessages = {WM_NULL,    WM_PAINT,      WM_CLOSE,      WM_ERASEBKGND,
+                                           WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_DESTROY};
 constexpr std::array<const char*, 4> kClassNames = {"FUZZ_A", "fuzz_a", "FUZZ_B", ""};
 const HINSTANCE kOtherInstance = reinterpret_cast<HINSTANCE>(0x1234);
 

@@ -28,9 +28,7 @@ int DrawnHeight(int draw) { return 6 + 25 * draw / 32767; }
 class HillImageTest : public testing::Test {
  protected:
   test::HillGlobals globals;  // first made, last gone
-  void SetUp() override {
-    hillImage.SetDevice(&device);
-  }
+  void SetUp() override { hillImage.SetDevice(&device); }
 
   // Paints frames until `frame` (counted from program start) and traces it.
   FrameTrace Frame(int frame) {
@@ -289,7 +287,6 @@ TEST_F(HillImageTest, OneReleasePerBackBufferAndNoDeviceReference) {
   EXPECT_EQ(device.references, 1);  // SetDevice and Paint add no reference to the device
 }
 
-
 // The reference's frames 3, 4 and 13, against what is published of them.
 TEST(ReferencePictureTest, GivesThePublishedHillsAndCellsOfLaterFrames) {
   struct PublishedHill {
@@ -297,12 +294,12 @@ TEST(ReferencePictureTest, GivesThePublishedHillsAndCellsOfLaterFrames) {
     int widthDrawn, widthFinal, heightDrawn, heightFinal, peak;  // -1: not published
   };
   const PublishedHill published[] = {
-      {3, 6, 112, 51, -1, -1, 27, 16, -1},  {4, 1, 10, 104, 34, 24, -1, -1, -1}, {4, 4, 51, 119, 12, 9, -1, -1, -1},
-      {4, 7, 98, 42, -1, 19, -1, 26, 85},   {13, 5, 49, 92, -1, 35, -1, 25, 65},
+      {3, 6, 112, 51, -1, -1, 27, 16, -1}, {4, 1, 10, 104, 34, 24, -1, -1, -1}, {4, 4, 51, 119, 12, 9, -1, -1, -1},
+      {4, 7, 98, 42, -1, 19, -1, 26, 85},  {13, 5, 49, 92, -1, 35, -1, 25, 65},
   };
   struct PublishedCell {
     int frame, row, col;
-    bool lit;  // else black
+    bool lit;   // else black
     int shade;  // -1: only lit or black is published
   };
   std::vector<PublishedCell> cells = {{4, 103, 47, true, 77}, {4, 103, 56, true, 77}, {13, 61, 126, true, -1}};
@@ -324,8 +321,10 @@ TEST(ReferencePictureTest, GivesThePublishedHillsAndCellsOfLaterFrames) {
       const reference::Hill& h = hills.list[static_cast<std::size_t>(p.hill - 1)];
       EXPECT_EQ(h.row, p.row);
       EXPECT_EQ(h.col, p.col);
-      const std::pair<int, int> checks[] = {{p.widthDrawn, h.widthDrawn},   {p.widthFinal, h.widthFinal},
-                                            {p.heightDrawn, h.heightDrawn}, {p.heightFinal, h.heightFinal},
+      const std::pair<int, int> checks[] = {{p.widthDrawn, h.widthDrawn},
+                                            {p.widthFinal, h.widthFinal},
+                                            {p.heightDrawn, h.heightDrawn},
+                                            {p.heightFinal, h.heightFinal},
                                             {p.peak, h.peak}};
       for (const auto& [want, got] : checks) {
         if (want >= 0) {
@@ -390,10 +389,9 @@ PaintRun PaintAgainstReference(test::RecordingDevice& device, int frame, std::ui
 
   EXPECT_EQ(device.fills, 16384) << "frame " << frame;
   EXPECT_EQ(randomState, state) << "frame " << frame;
-  const reference::EndFields fields{hillImage.chance,   hillImage.phaseX,   hillImage.liftX,
-                                    hillImage.phaseY,   hillImage.liftY,    hillImage.shade,
-                                    hillImage.hillLeft, hillImage.hillTop,  hillImage.hillWidth,
-                                    hillImage.hillHeight, hillImage.hillPeak};
+  const reference::EndFields fields{hillImage.chance,    hillImage.phaseX,     hillImage.liftX,    hillImage.phaseY,
+                                    hillImage.liftY,     hillImage.shade,      hillImage.hillLeft, hillImage.hillTop,
+                                    hillImage.hillWidth, hillImage.hillHeight, hillImage.hillPeak};
   EXPECT_EQ(fields, end) << "frame " << frame;
   EXPECT_EQ(hillImage.columns, 128);
   EXPECT_EQ(hillImage.rows, 128);

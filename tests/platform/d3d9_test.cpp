@@ -237,23 +237,34 @@ const CreateCase kBadCreates[] = {
      [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = kUnknownWindow; }},
     {"NoVertexProcessing", [](UINT&, D3DDEVTYPE&, HWND&, DWORD& f, D3DPRESENT_PARAMETERS&) { f = 0; }},
     {"TwoVertexProcessings",
-     [](UINT&, D3DDEVTYPE&, HWND&, DWORD& f, D3DPRESENT_PARAMETERS&) { f = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING; }},
-    {"SwapEffectZero", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }},
-    {"SwapEffectUnknown", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(9); }},
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD& f, D3DPRESENT_PARAMETERS&) {
+       f = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING;
+     }},
+    {"SwapEffectZero",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }},
+    {"SwapEffectUnknown",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(9); }},
     {"FourBackBuffers", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.BackBufferCount = 4; }},
     {"CopyWithTwoBackBuffers",
      [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) {
        p.SwapEffect = D3DSWAPEFFECT_COPY;
        p.BackBufferCount = 2;
      }},
-    {"IntervalTwo", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_TWO; }},
-    {"IntervalNonsense", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = 0x12345; }},
-    {"BackBufferR5G6B5", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; }},
-    {"DepthD24S8", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_D24S8; }},
-    {"DepthFormatIsColour", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_X8R8G8B8; }},
-    {"Multisampled", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_TYPE(2); }},
+    {"IntervalTwo", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&,
+                       D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_TWO; }},
+    {"IntervalNonsense",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = 0x12345; }},
+    {"BackBufferR5G6B5",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; }},
+    {"DepthD24S8",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_D24S8; }},
+    {"DepthFormatIsColour",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.AutoDepthStencilFormat = D3DFMT_X8R8G8B8; }},
+    {"Multisampled",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = D3DMULTISAMPLE_TYPE(2); }},
     {"FullScreen", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE; }},
-    {"WindowedWithRefreshRate", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; }},
+    {"WindowedWithRefreshRate",
+     [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; }},
     {"HugeBackBuffer", [](UINT&, D3DDEVTYPE&, HWND&, DWORD&, D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 100000; }},
 };
 
@@ -305,8 +316,7 @@ TEST_F(RuntimeTest, CreateDeviceWritesBackDefaultsAndHoldsTheDirect3DObject) {
 
   D3DPRESENT_PARAMETERS three = ProgramParameters();
   three.BackBufferCount = 3;
-  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &three, &second),
-            D3D_OK);
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &three, &second), D3D_OK);
   EXPECT_EQ(three.BackBufferCount, 3u);
   IDirect3DSurface9* surface = nullptr;
   EXPECT_EQ(second->GetBackBuffer(0, 2, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
@@ -340,9 +350,9 @@ TEST_F(RuntimeTest, ClearRejectsBuffersTheDeviceLacks) {
     const D3DRECT* rects;
     DWORD flags;
   };
-  for (const Case& c : {Case{0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER}, Case{0, nullptr, D3DCLEAR_STENCIL},
-                        Case{0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL}, Case{1, nullptr, D3DCLEAR_TARGET},
-                        Case{1, &rect, 0x8}}) {
+  for (const Case& c :
+       {Case{0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER}, Case{0, nullptr, D3DCLEAR_STENCIL},
+        Case{0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL}, Case{1, nullptr, D3DCLEAR_TARGET}, Case{1, &rect, 0x8}}) {
     EXPECT_EQ(device->Clear(c.count, c.rects, c.flags, kRed, 1.0f, 0), D3DERR_INVALIDCALL) << c.flags;
   }
   PresentFrame();

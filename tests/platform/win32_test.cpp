@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -157,7 +157,8 @@ TEST_F(Win32Test, RegisterClassRejectsBadDescriptions) {
       {"no name", [](WNDCLASSEXA& wc) { wc.lpszClassName = nullptr; }},
       {"empty name", [](WNDCLASSEXA& wc) { wc.lpszClassName = ""; }},
       {"already registered", [](WNDCLASSEXA&) {}},
-      {"already registered, other case", [this](WNDCLASSEXA& wc) {
+      {"already registered, other case",
+       [this](WNDCLASSEXA& wc) {
          static std::string lower;
          lower = className;
          for (char& c : lower) {
@@ -210,8 +211,8 @@ TEST_F(Win32Test, VisiblePopupGetsTheCreationMessagesInOrder) {
   HWND w = Create();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(received, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
-                                         WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
-                                         WM_SETFOCUS, WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
+                                         WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
+                                         WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
   EXPECT_TRUE(IsWindowVisible(w));
 }
 
@@ -252,8 +253,8 @@ TEST_F(Win32Test, UnknownClassGivesNoWindow) {
 TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
   x = std::make_unique<test::XClient>(server->display());
   x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
-  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU,
-                           0, 0, 800, 600, nullptr, nullptr, instance, nullptr);
+  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
+                           0, 800, 600, nullptr, nullptr, instance, nullptr);
   windows.push_back(w);
   ASSERT_NE(w, nullptr);
   RECT r{};
@@ -281,11 +282,11 @@ TEST_F(Win32Test, ShowCommands) {
     bool visible, minimized, maximized;
   };
   const Case cases[] = {
-      {SW_HIDE, FALSE, false, false, false},        {SW_SHOWNORMAL, FALSE, true, false, false},
-      {SW_SHOWMINIMIZED, TRUE, true, true, false},  {SW_RESTORE, TRUE, true, false, false},
-      {SW_SHOWMAXIMIZED, TRUE, true, false, true},  {SW_SHOWDEFAULT, TRUE, true, false, false},
-      {SW_HIDE, TRUE, false, false, false},         {SW_SHOW, FALSE, true, false, false},
-      {SW_MINIMIZE, TRUE, true, true, false},       {SW_SHOWNORMAL, TRUE, true, false, false},
+      {SW_HIDE, FALSE, false, false, false},       {SW_SHOWNORMAL, FALSE, true, false, false},
+      {SW_SHOWMINIMIZED, TRUE, true, true, false}, {SW_RESTORE, TRUE, true, false, false},
+      {SW_SHOWMAXIMIZED, TRUE, true, false, true}, {SW_SHOWDEFAULT, TRUE, true, false, false},
+      {SW_HIDE, TRUE, false, false, false},        {SW_SHOW, FALSE, true, false, false},
+      {SW_MINIMIZE, TRUE, true, true, false},      {SW_SHOWNORMAL, TRUE, true, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShowWindow(w, c.command), c.result) << c.command;
@@ -429,10 +430,10 @@ TEST_F(Win32Test, TranslateMakesCharactersOfKeyPresses) {
     WPARAM character;
   };
   const Case cases[] = {
-      {WM_KEYDOWN, 'A', WM_CHAR, 'a'},       {WM_KEYDOWN, VK_ESCAPE, WM_CHAR, 0x1B},
+      {WM_KEYDOWN, 'A', WM_CHAR, 'a'},        {WM_KEYDOWN, VK_ESCAPE, WM_CHAR, 0x1B},
       {WM_KEYDOWN, VK_RETURN, WM_CHAR, '\r'}, {WM_KEYDOWN, '7', WM_CHAR, '7'},
-      {WM_SYSKEYDOWN, 'X', WM_SYSCHAR, 'x'}, {WM_KEYDOWN, VK_F1, 0, 0},
-      {WM_KEYDOWN, VK_SHIFT, 0, 0},          {WM_KEYUP, 'A', 0, 0},
+      {WM_SYSKEYDOWN, 'X', WM_SYSCHAR, 'x'},  {WM_KEYDOWN, VK_F1, 0, 0},
+      {WM_KEYDOWN, VK_SHIFT, 0, 0},           {WM_KEYUP, 'A', 0, 0},
   };
   for (const Case& c : cases) {
     const MSG key{w, c.message, c.key, 0x00010001, 0, {0, 0}};
@@ -539,8 +540,8 @@ TEST(CommandLineTest, WinMainGetsWhatFollowsTheProgramsName) {
 class PresentTest : public Win32Test {
  protected:
   void MakeDevice(int width, int height) {
-    window = CreateWindowExA(0, className.c_str(), "frames", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, 0, width,
-                             height, nullptr, nullptr, instance, nullptr);
+    window = CreateWindowExA(0, className.c_str(), "frames", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, 0, width, height,
+                             nullptr, nullptr, instance, nullptr);
     windows.push_back(window);
     ASSERT_NE(window, nullptr);
     d3d = Direct3DCreate9(D3D_SDK_VERSION);

@@ -67,10 +67,10 @@ BOOL UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
   return FALSE;  // the main window still exists
 }
 
-HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
-  Log("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + lpClassName + ", " + lpWindowName + ", " +
-      Hex(dwStyle) + ", " + std::to_string(X) + ", " + std::to_string(Y) + ", " + std::to_string(nWidth) + ", " +
+HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                     int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+  Log("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + lpClassName + ", " + lpWindowName + ", " + Hex(dwStyle) +
+      ", " + std::to_string(X) + ", " + std::to_string(Y) + ", " + std::to_string(nWidth) + ", " +
       std::to_string(nHeight) + ", " + Hex(reinterpret_cast<std::uintptr_t>(hWndParent)) + ", " +
       Hex(reinterpret_cast<std::uintptr_t>(hMenu)) + ", " + Hex(reinterpret_cast<std::uintptr_t>(hInstance)) + ", " +
       Hex(reinterpret_cast<std::uintptr_t>(lpParam)) + ")");

@@ -26,7 +26,7 @@ struct FakeUser32 {
   WNDCLASSEXA registered{};
   std::string className;
   std::string windowTitle;
-  HWND window = nullptr;  // the window CreateWindowExA made
+  HWND window = nullptr;        // the window CreateWindowExA made
   std::vector<UINT> defaulted;  // messages passed to DefWindowProcA
   int quitRequests = 0;
   int peeks = 0;

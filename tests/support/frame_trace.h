@@ -25,7 +25,7 @@ struct FrameTrace {
   Picture picture{};
   int draws = 0;
   int fills = 0;
-  bool orderedFills = true;  // every fill was the next cell in row-major order
+  bool orderedFills = true;     // every fill was the next cell in row-major order
   bool consistentDraws = true;  // each cell took 1 draw, or 4 where a hill started
   int nonBlack = 0;
   int shadeSum = 0;

@@ -91,8 +91,8 @@ HRESULT RecordingDevice::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRec
 
 HRESULT RecordingDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                  const RGNDATA* pDirtyRegion) {
-  log.push_back("Present(" + Pointer(pSourceRect) + ", " + Pointer(pDestRect) + ", " +
-                Pointer(hDestWindowOverride) + ", " + Pointer(pDirtyRegion) + ")");
+  log.push_back("Present(" + Pointer(pSourceRect) + ", " + Pointer(pDestRect) + ", " + Pointer(hDestWindowOverride) +
+                ", " + Pointer(pDirtyRegion) + ")");
   if (presentLog != nullptr) {
     presentLog->emplace_back("frame");
   }

@@ -42,11 +42,9 @@ class RecordingDevice final : public IDirect3DDevice9 {
   // Nothing of the system queries interfaces.
 
   HRESULT QueryInterface(REFIID, void** ppvObject) override {
-
     *ppvObject = nullptr;
 
     return E_NOINTERFACE;
-
   }
 
   ULONG AddRef() override { return static_cast<ULONG>(++references); }
@@ -73,7 +71,7 @@ class RecordingDevice final : public IDirect3DDevice9 {
 
   RecordingSurface surface;
   Picture picture{};
-  std::vector<std::string> log;  // every call but the fills, in order
+  std::vector<std::string> log;                    // every call but the fills, in order
   std::vector<std::string>* releaseLog = nullptr;  // "device" on each Release
   std::vector<std::string>* presentLog = nullptr;  // "frame" on each Present
   int references = 1;

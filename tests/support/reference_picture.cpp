@@ -84,9 +84,9 @@ bool MaybeStart(std::uint32_t& state, int row, int col, int cellDraw, CurrentHil
   hill.peak = Scaled(peakDraw, 40.0f, 60.0f);
 
   if (hills != nullptr && hills->count < static_cast<int>(hills->list.size())) {
-    hills->list[static_cast<std::size_t>(hills->count++)] = {row,         col,         cellDraw,   widthDraw,
-                                                            widthDrawn,  hill.width,  heightDraw, heightDrawn,
-                                                            hill.height, peakDraw,    hill.peak};
+    hills->list[static_cast<std::size_t>(hills->count++)] = {row,         col,        cellDraw,   widthDraw,
+                                                             widthDrawn,  hill.width, heightDraw, heightDrawn,
+                                                             hill.height, peakDraw,   hill.peak};
   }
   return true;
 }
@@ -110,8 +110,8 @@ void Generate(std::uint32_t& state, Shades& shades, Hills* hills, EndFields* end
 
       liftX = 0.0f;
       liftY = 0.0f;
-      const bool inside = hill.top <= row && row <= hill.top + hill.height && hill.left <= col &&
-                          col <= hill.left + hill.width;
+      const bool inside =
+          hill.top <= row && row <= hill.top + hill.height && hill.left <= col && col <= hill.left + hill.width;
       // The empty hill holds cell (0, 0) but has nothing to divide by.
       if (inside && hill.width != 0 && hill.height != 0) {
         liftX = LiftOf(col - hill.left, hill.width, hill.peak, phaseX);

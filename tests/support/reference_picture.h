@@ -64,5 +64,4 @@ Colours ColoursOf(const Shades& shades);
 // A 64-bit FNV-1a digest of a picture's colours in fill order.
 std::uint64_t Digest(const Colours& colours);
 
-
 }  // namespace reference

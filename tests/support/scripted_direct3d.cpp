@@ -46,13 +46,13 @@ HRESULT ScriptedDirect3D::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT 
 
 HRESULT ScriptedDirect3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat,
                                           D3DFORMAT BackBufferFormat, BOOL bWindowed) {
-  log.push_back("CheckDeviceType" + Args({Adapter, DevType, AdapterFormat, BackBufferFormat,
-                                          static_cast<unsigned long long>(bWindowed)}));
+  log.push_back("CheckDeviceType" +
+                Args({Adapter, DevType, AdapterFormat, BackBufferFormat, static_cast<unsigned long long>(bWindowed)}));
   return checkDeviceTypeResult;
 }
 
-HRESULT ScriptedDirect3D::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat,
-                                            DWORD Usage, D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) {
+HRESULT ScriptedDirect3D::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat, DWORD Usage,
+                                            D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) {
   log.push_back("CheckDeviceFormat" + Args({Adapter, DeviceType, AdapterFormat, Usage, RType, CheckFormat}));
   return checkDeviceFormatResult;
 }

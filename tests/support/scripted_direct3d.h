@@ -36,7 +36,7 @@ class ScriptedDirect3D final : public IDirect3D9 {
   // The script.
   std::vector<D3DDISPLAYMODE> modes;
   std::optional<UINT> modeCount;  // the count reported, if not the size of `modes`
-  int enumFailsAt = -1;        // the mode index whose enumeration fails
+  int enumFailsAt = -1;           // the mode index whose enumeration fails
   HRESULT checkDeviceTypeResult = D3D_OK;
   HRESULT checkDeviceFormatResult = D3D_OK;
   HRESULT getDeviceCapsResult = D3D_OK;
@@ -50,7 +50,7 @@ class ScriptedDirect3D final : public IDirect3D9 {
   D3DPRESENT_PARAMETERS presentParameters{};
   int references = 1;
 
-  RecordingDevice device;  // handed out by a successful CreateDevice
+  RecordingDevice device;                          // handed out by a successful CreateDevice
   std::vector<std::string>* releaseLog = nullptr;  // "direct3D" on each Release
 };
 

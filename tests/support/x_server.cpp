@@ -129,7 +129,7 @@ VirtualX::VirtualX(const ServerOptions& options) {
   if (options.remote) {
     argv = {"unshare", "--ipc"};
   }
-  const std::vector<std::string> server = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+  const std::vector<std::string> server = {"Xvfb",         "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                            options.screen, "-noreset"};
   argv.insert(argv.end(), server.begin(), server.end());
   if (options.remote) {
@@ -296,8 +296,9 @@ std::pair<long, long> XClient::IconSize(unsigned long window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (icon == None || XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
-                                         &after, &data) != Success ||
+  if (icon == None ||
+      XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          Success ||
       data == nullptr) {
     return {0, 0};
   }
@@ -313,9 +314,9 @@ std::optional<Image> XClient::Grab(unsigned long window) {
     return std::nullopt;
   }
   // Read from the root window: what the screen shows where the window is.
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
-                            static_cast<unsigned>(geometry->width), static_cast<unsigned>(geometry->height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display_, DefaultRootWindow(display_), geometry->x, geometry->y, static_cast<unsigned>(geometry->width),
+                static_cast<unsigned>(geometry->height), AllPlanes, ZPixmap);
   if (image == nullptr) {
     return std::nullopt;
   }

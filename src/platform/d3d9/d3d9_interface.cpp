@@ -96,7 +96,6 @@ bool AcceptParameters(D3DPRESENT_PARAMETERS& pp, HWND deviceWindow) {
 
 }  // namespace
 
-
 UINT Direct3D9::GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) {
   if (Adapter != D3DADAPTER_DEFAULT || !IsDisplayFormat(Format)) {
     return 0;

@@ -31,7 +31,8 @@ RECT CopyFrame(const FrameView& frame, RECT area, const PixelTarget& target) {
   const RECT out{first(area.left, frame.width, target.width), first(area.top, frame.height, target.height),
                  first(area.right, frame.width, target.width), first(area.bottom, frame.height, target.height)};
   for (LONG y = out.top; y < out.bottom; ++y) {
-    const std::uint32_t* source = frame.pixels + (static_cast<long long>(y) * frame.height / target.height) * frame.pitch;
+    const std::uint32_t* source =
+        frame.pixels + (static_cast<long long>(y) * frame.height / target.height) * frame.pitch;
     std::uint32_t* row = target.pixels + y * target.pitch;
     for (LONG x = out.left; x < out.right; ++x) {
       row[x] = source[static_cast<long long>(x) * frame.width / target.width];

@@ -185,11 +185,11 @@ unsigned CharacterOf(WPARAM virtualKey) {
     char plain, shifted;
   };
   constexpr Pair kPairs[] = {
-      {VK_SPACE, ' ', ' '},     {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
-      {VK_ESCAPE, 0x1B, 0x1B},  {0xBA, ';', ':'},        {0xBB, '=', '+'},      {0xBC, ',', '<'},
-      {0xBD, '-', '_'},         {0xBE, '.', '>'},        {0xBF, '/', '?'},      {0xC0, '`', '~'},
-      {0xDB, '[', '{'},         {0xDC, '\\', '|'},       {0xDD, ']', '}'},      {0xDE, '\'', '"'},
-      {0x6A, '*', '*'},         {0x6B, '+', '+'},        {0x6D, '-', '-'},      {0x6E, '.', '.'},
+      {VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
+      {VK_ESCAPE, 0x1B, 0x1B}, {0xBA, ';', ':'},        {0xBB, '=', '+'},      {0xBC, ',', '<'},
+      {0xBD, '-', '_'},        {0xBE, '.', '>'},        {0xBF, '/', '?'},      {0xC0, '`', '~'},
+      {0xDB, '[', '{'},        {0xDC, '\\', '|'},       {0xDD, ']', '}'},      {0xDE, '\'', '"'},
+      {0x6A, '*', '*'},        {0x6B, '+', '+'},        {0x6D, '-', '-'},      {0x6E, '.', '.'},
       {0x6F, '/', '/'},
   };
   for (const Pair& p : kPairs) {

@@ -183,7 +183,8 @@ void ReadEvents() {
     CheckConnection();
   }
   SDL_Event event;
-  while (count + kEventRoom <= kCapacity && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+  while (count + kEventRoom <= kCapacity &&
+         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     Translate(event);
   }
 }

@@ -110,7 +110,7 @@ class PresentQueue {
   // Frames in X8R8G8B8 before conversion, where the visual is not native.
   std::uint32_t* staging = nullptr;
   bool shmPresent = false;
-  bool shmFd = false;          // MIT-SHM 1.2: attach by file descriptor
+  bool shmFd = false;           // MIT-SHM 1.2: attach by file descriptor
   std::uint8_t completion = 0;  // the code of MIT-SHM's completion event
   Memory memory = Memory::Unknown;
   Image images[kImages];
@@ -128,7 +128,6 @@ class PresentQueue {
 };
 
 namespace {
-
 
 void Handle(PresentQueue& q, xcb_generic_event_t* event) {
   if (event->response_type == 0) {
@@ -382,7 +381,8 @@ RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& fr
   if (!q.format.native) {
     // Into the staging frame (scaled as need be), then each written pixel
     // converted into the image.
-    const RECT written = platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging, q.width, q.height, q.width});
+    const RECT written =
+        platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging, q.width, q.height, q.width});
     for (LONG y = written.top; y < written.bottom; ++y) {
       const std::uint32_t* from = q.staging + static_cast<std::ptrdiff_t>(y) * q.width;
       std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * q.stride;

@@ -16,10 +16,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "win32/window.h"
 

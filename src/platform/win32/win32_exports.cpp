@@ -65,8 +65,8 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) { return win32::Lo
 
 HGDIOBJ GetStockObject(int i) { return win32::StockObject(i); }
 
-HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                     int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
   return win32::CreateWindow(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu,
                              hInstance, lpParam);
 }
@@ -153,7 +153,8 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
 }
 
 BOOL PeekMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
-  if (lpMsg == nullptr || (hWnd != nullptr && hWnd != reinterpret_cast<HWND>(-1) && win32::FromHandle(hWnd) == nullptr)) {
+  if (lpMsg == nullptr ||
+      (hWnd != nullptr && hWnd != reinterpret_cast<HWND>(-1) && win32::FromHandle(hWnd) == nullptr)) {
     return FALSE;
   }
   return win32::Peek(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg) ? TRUE : FALSE;

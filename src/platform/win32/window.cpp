@@ -39,9 +39,9 @@ void SetIcon(Window& w) {
   if (icon == nullptr) {
     return;  // the window system shows its default icon
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels), icon->width,
-                                                            icon->height, 32, icon->width * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels), icon->width, icon->height, 32,
+                                         icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(w.sdl, surface);
     SDL_FreeSurface(surface);
@@ -198,8 +198,8 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   SetIcon(w);
   const HWND hwnd = HandleOf(w);
 
-  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, className,
-                   exStyle};
+  CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   title, className, exStyle};
   const auto create = reinterpret_cast<LPARAM>(&cs);
   if (!Send(w, WM_NCCREATE, 0, create)) {
     Send(w, WM_NCDESTROY, 0, 0);
@@ -294,8 +294,8 @@ bool ShowWindow(Window& w, int command) {
     }
   }
   // The start-up gives no show command on this platform: SW_SHOWDEFAULT is SW_SHOWNORMAL.
-  const bool restore = command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT ||
-                       command == SW_SHOWNOACTIVATE;
+  const bool restore =
+      command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT || command == SW_SHOWNOACTIVATE;
   if (command == SW_SHOWMAXIMIZED && !w.maximized) {
     SDL_MaximizeWindow(w.sdl);
     w.maximized = true;
@@ -328,7 +328,8 @@ void FillClient(Window& w, std::uint32_t colour) {
   if (surface == nullptr) {
     return;
   }
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  SDL_FillRect(surface, nullptr,
+               SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
   SDL_UpdateWindowSurface(w.sdl);
   w.stale = true;  // the next frame goes whole
 }
@@ -367,9 +368,9 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
     }
   } else {
     // Another pixel format: SDL converts, the whole frame at once.
-    SDL_Surface* wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
-                                                              frame.height, 32, static_cast<int>(frame.pitch * 4),
-                                                              SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* wrapped =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width, frame.height, 32,
+                                           static_cast<int>(frame.pitch * 4), SDL_PIXELFORMAT_RGB888);
     if (wrapped == nullptr) {
       return false;
     }

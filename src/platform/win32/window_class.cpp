@@ -37,8 +37,8 @@ WindowClass* FindClass(LPCSTR name, HINSTANCE instance) {
 }
 
 ATOM RegisterClass(const WNDCLASSEXA& wc) {
-  if (wc.cbSize != sizeof(WNDCLASSEXA) || wc.lpfnWndProc == nullptr || !IsName(wc.lpszClassName) ||
-      wc.cbClsExtra < 0 || wc.cbWndExtra < 0 || FindClass(wc.lpszClassName, wc.hInstance) != nullptr) {
+  if (wc.cbSize != sizeof(WNDCLASSEXA) || wc.lpfnWndProc == nullptr || !IsName(wc.lpszClassName) || wc.cbClsExtra < 0 ||
+      wc.cbWndExtra < 0 || FindClass(wc.lpszClassName, wc.hInstance) != nullptr) {
     return 0;
   }
   for (std::size_t i = 0; i < classes.size(); ++i) {

@@ -29,10 +29,21 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& stderrPath,
             int keepFd = -1) {
+  // The parent's environment without its displays, and without what `env`
+  // sets again (the child's value is the one in `env`).
+  const auto overridden = [&env](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : env) {
+      if (e.starts_with(name)) {
+        return true;
+      }
+    }
+    return false;
+  };
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=")) {
+    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") && !overridden(entry)) {
       environment.push_back(entry);
     }
   }

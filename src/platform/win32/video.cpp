@@ -213,6 +213,9 @@ bool EnsureVideo() {
   // its window surface is a texture of an accelerated renderer.
   waylandInUse = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, waylandInUse ? "1" : "0");
+  // Presenting never waits for the compositor's next frame: with the swap
+  // tied to it, a compositor that stops repainting would hold the loop.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   videoReady = true;
   return true;
 }

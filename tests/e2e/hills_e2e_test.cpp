@@ -308,8 +308,14 @@ TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
     program = std::make_unique<test::Process>(
         std::vector<std::string>{"bash", "-c", "ulimit -v " + std::to_string(limit) + " && exec " + Binary()},
         server->Env(), stderrPath);
-    window = x->FindWindow(kTitle, 3s);
-    const auto early = program->Wait(0ms);
+    // A window, or the end of the program, whichever comes first.
+    window = 0;
+    std::optional<int> early;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (window == 0 && !early.has_value() && std::chrono::steady_clock::now() < end) {
+      window = x->FindWindow(kTitle, 100ms);
+      early = program->Wait(0ms);
+    }
     if (early.has_value()) {
       // Ended without a window: the loader could not map a library (127, before
       // any code of ours), or one line and E_FAIL.
@@ -651,14 +657,7 @@ class WaylandTest : public HillsTest {
   }
 
   std::vector<std::string> WaylandEnv() const {
-    std::vector<std::string> env = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
-#ifdef HILLS_SANITIZED
-    // Under Wayland SDL draws the window through Mesa's EGL, whose driver
-    // leaves allocations behind and is unloaded before the leak report can
-    // name it. Leaks of the program's own code are checked by the X11 tests.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-#endif
-    return env;
+    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
   }
 
   // The compositor's output once it shows one of the generator's frames.
@@ -684,14 +683,16 @@ class WaylandTest : public HillsTest {
   unsigned long output = 0;
 };
 
-// Keys are not tested here: once the keyboard focus moves, SDL's swap through
-// Mesa's EGL can wait on the compositor for good (see the README's limits).
+// Keys are not pressed here: weston's X11 back end passes keys from the X
+// server on to its window only some of the time in this harness.
 TEST_F(WaylandTest, ShowsTheFrames) {
   program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
   const int first = FrameOnOutput();
   EXPECT_GT(first, 0) << "the output shows none of the generator's frames";
   EXPECT_GT(FrameOnOutput(), first);
   EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  const std::string maps = ReadFile("/proc/" + std::to_string(program->pid()) + "/maps");
+  EXPECT_NE(maps.find("/memfd:hills-frame"), std::string::npos);  // the frames' own buffers
 }
 
 TEST_F(WaylandTest, CompositorGoingAwayEndsTheProgramCleanly) {

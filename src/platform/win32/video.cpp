@@ -209,11 +209,12 @@ bool EnsureVideo() {
     return Fail(SDL_GetError());
   }
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
-  // SDL has a software framebuffer of its own only under X11; under Wayland
-  // its window surface is a texture of an accelerated renderer.
+  // Frames go to the server through the window layer's own queues (X11 and
+  // Wayland). Where none can be made, SDL's window surface serves: its own
+  // software framebuffer under X11, under Wayland a texture of a renderer.
   waylandInUse = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, waylandInUse ? "1" : "0");
-  // Presenting never waits for the compositor's next frame: with the swap
+  // That renderer never waits for the compositor's next frame: with its swap
   // tied to it, a compositor that stops repainting would hold the loop.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   videoReady = true;

@@ -18,6 +18,7 @@
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
 #include "win32/present_queue.h"
+#include "win32/wayland_queue.h"
 #include "win32/resources.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
@@ -51,6 +52,7 @@ void SetIcon(Window& w) {
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
   ClosePresentQueue(w.queue);
+  CloseWaylandQueue(w.wayland);
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
@@ -193,6 +195,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.needsErase = true;
   w.stale = true;
   w.queue = opening.queue;
+  w.wayland = OpenWaylandQueue(sdl);
   w.xid = XWindowOf(sdl);
   ++windowClass->windows;
   SetIcon(w);
@@ -319,8 +322,12 @@ void FillClient(Window& w, std::uint32_t colour) {
   if (!w.visible || w.minimized || DisplayLost()) {
     return;
   }
-  if (w.queue != nullptr) {
-    QueueFill(*w.queue, colour, w.width, w.height);
+  if (w.queue != nullptr || w.wayland != nullptr) {
+    if (w.queue != nullptr) {
+      QueueFill(*w.queue, colour, w.width, w.height);
+    } else {
+      WaylandFill(*w.wayland, colour, w.width, w.height);
+    }
     w.stale = true;  // the next frame goes whole
     return;
   }
@@ -342,8 +349,10 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
     return true;  // nothing shows; the frame after the window returns goes whole
   }
   const RECT area = w.stale || w.lastSource != source ? platform::WholeFrame(frame) : changed;
-  if (w.queue != nullptr) {
-    if (!QueuePresent(*w.queue, frame, area, w.width, w.height)) {
+  if (w.queue != nullptr || w.wayland != nullptr) {
+    const bool shown = w.queue != nullptr ? QueuePresent(*w.queue, frame, area, w.width, w.height)
+                                          : WaylandPresent(*w.wayland, frame, area, w.width, w.height);
+    if (!shown) {
       return false;
     }
     w.stale = false;

@@ -40,6 +40,19 @@ float LiftOf(int offset, int extent, int peak, float& phase) {
   return scaled / percent;
 }
 
+// A drawn extent after the edge limits, in this order: cut at the far edge
+// of the picture, then no more than the start position (the near-edge test
+// compares start - extent with 0 although the hill grows away from it).
+int Limited(int extent, int start, int total) {
+  if (start + extent >= total) {
+    extent = total - start;
+  }
+  if (start - extent < 0) {
+    extent = start;
+  }
+  return extent;
+}
+
 struct CurrentHill {
   int left = 0, top = 0, width = 0, height = 0, peak = 0;
 };
@@ -62,23 +75,11 @@ bool MaybeStart(std::uint32_t& state, int row, int col, int cellDraw, CurrentHil
 
   const int widthDraw = Step(state);
   const int widthDrawn = Scaled(widthDraw, static_cast<float>(columns / 4), 6.0f);
-  hill.width = widthDrawn;
-  if (col + hill.width >= columns) {
-    hill.width = columns - col;
-  }
-  if (col - hill.width < 0) {
-    hill.width = col;
-  }
+  hill.width = Limited(widthDrawn, col, columns);
 
   const int heightDraw = Step(state);
   const int heightDrawn = Scaled(heightDraw, static_cast<float>(rows / 5), 6.0f);
-  hill.height = heightDrawn;
-  if (row + hill.height >= rows) {
-    hill.height = rows - row;
-  }
-  if (row - hill.height < 0) {
-    hill.height = row;
-  }
+  hill.height = Limited(heightDrawn, row, rows);
 
   const int peakDraw = Step(state);
   hill.peak = Scaled(peakDraw, 40.0f, 60.0f);

@@ -656,9 +656,7 @@ class WaylandTest : public HillsTest {
     HillsTest::TearDown();
   }
 
-  std::vector<std::string> WaylandEnv() const {
-    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
-  }
+  std::vector<std::string> WaylandEnv() const { return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}; }
 
   // The compositor's output once it shows one of the generator's frames.
   // The program is not stopped meanwhile: the compositor puts each of its

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -436,17 +437,6 @@ void XClient::InternAtom(const std::string& name) {
 
 namespace {
 
-std::uint32_t Crc(const unsigned char* data, std::size_t size, std::uint32_t crc = 0) {
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) {
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-  }
-  return ~crc;
-}
-
 void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     out.push_back(static_cast<unsigned char>(v >> shift));
@@ -458,13 +448,13 @@ void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
   std::vector<unsigned char> body(type, type + 4);
   body.insert(body.end(), data.begin(), data.end());
   out.insert(out.end(), body.begin(), body.end());
-  Put32(out, Crc(body.data(), body.size()));
+  Put32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
 
 bool WritePng(const Image& image, const std::string& path) {
-  // Scanlines of RGB, stored in uncompressed deflate blocks.
+  // Scanlines of RGB, each after its filter byte (none), deflated by zlib.
   std::vector<unsigned char> raw;
   for (int y = 0; y < image.height; ++y) {
     raw.push_back(0);
@@ -475,26 +465,12 @@ bool WritePng(const Image& image, const std::string& path) {
       raw.push_back(static_cast<unsigned char>(p));
     }
   }
-  std::vector<unsigned char> zdata = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> zdata(size);
+  if (compress2(zdata.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
+    return false;
   }
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + n >= raw.size();
-    zdata.push_back(last ? 1 : 0);
-    zdata.push_back(static_cast<unsigned char>(n));
-    zdata.push_back(static_cast<unsigned char>(n >> 8));
-    zdata.push_back(static_cast<unsigned char>(~n));
-    zdata.push_back(static_cast<unsigned char>(~n >> 8));
-    zdata.insert(zdata.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-    if (last) {
-      break;
-    }
-  }
-  Put32(zdata, (b << 16) | a);
+  zdata.resize(size);
 
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;

@@ -213,7 +213,8 @@ bool WaylandPresent(WaylandQueue& q, const platform::FrameView& frame, const REC
   if (b == nullptr) {
     return false;
   }
-  const RECT written = platform::CopyFrame(frame, b->stale, platform::PixelTarget{b->pixels, q.width, q.height, q.width});
+  const RECT written =
+      platform::CopyFrame(frame, b->stale, platform::PixelTarget{b->pixels, q.width, q.height, q.width});
   b->stale = RECT{};
   if (!platform::IsEmpty(written)) {
     Commit(q, *b, written);

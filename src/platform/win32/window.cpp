@@ -18,9 +18,9 @@
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
 #include "win32/present_queue.h"
-#include "win32/wayland_queue.h"
 #include "win32/resources.h"
 #include "win32/video.h"
+#include "win32/wayland_queue.h"
 #include "win32/window_class.h"
 
 namespace win32 {

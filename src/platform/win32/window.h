@@ -36,10 +36,10 @@ struct Window {
   bool needsErase;  // and the background is to be erased first
   bool stale;       // the window shows something else than the last frame presented
   const void* lastSource;
-  PresentQueue* queue;  // frames go to the X server through it; null: through SDL's window surface
+  PresentQueue* queue;    // frames go to the X server through it; null: through SDL's window surface
   WaylandQueue* wayland;  // or to the Wayland compositor through this
-  std::uint32_t xid;    // the X window behind it, 0 when SDL does not show it through X11
-  bool gone;            // the server destroyed it under us (another client did)
+  std::uint32_t xid;      // the X window behind it, 0 when SDL does not show it through X11
+  bool gone;              // the server destroyed it under us (another client did)
 };
 
 Window* FromHandle(HWND window);

@@ -7,6 +7,7 @@
 #include "display/display_device.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
+#include "support/program_parameters.h"
 #include "support/scripted_direct3d.h"
 #include "support/system_globals.h"
 
@@ -164,23 +165,27 @@ TEST_F(DisplayDeviceTest, BehaviourFlagsFollowVertexProcessingCaps) {
   }
 }
 
+// Every field, as a list, so that a difference names the field.
+std::vector<std::pair<const char*, unsigned long long>> Fields(const D3DPRESENT_PARAMETERS& pp) {
+  return {{"BackBufferWidth", pp.BackBufferWidth},
+          {"BackBufferHeight", pp.BackBufferHeight},
+          {"BackBufferFormat", pp.BackBufferFormat},
+          {"BackBufferCount", pp.BackBufferCount},
+          {"MultiSampleType", pp.MultiSampleType},
+          {"MultiSampleQuality", pp.MultiSampleQuality},
+          {"SwapEffect", pp.SwapEffect},
+          {"hDeviceWindow", reinterpret_cast<std::uintptr_t>(pp.hDeviceWindow)},
+          {"Windowed", static_cast<unsigned long long>(pp.Windowed)},
+          {"EnableAutoDepthStencil", static_cast<unsigned long long>(pp.EnableAutoDepthStencil)},
+          {"AutoDepthStencilFormat", pp.AutoDepthStencilFormat},
+          {"Flags", pp.Flags},
+          {"FullScreen_RefreshRateInHz", pp.FullScreen_RefreshRateInHz},
+          {"PresentationInterval", pp.PresentationInterval}};
+}
+
 TEST_F(DisplayDeviceTest, PresentationParametersEveryField) {
   CreateDisplayDevice();
-  const D3DPRESENT_PARAMETERS& pp = adapter.presentParameters;
-  EXPECT_EQ(pp.BackBufferWidth, 800u);
-  EXPECT_EQ(pp.BackBufferHeight, 600u);
-  EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
-  EXPECT_EQ(pp.BackBufferCount, 0u);
-  EXPECT_EQ(pp.MultiSampleType, D3DMULTISAMPLE_NONE);
-  EXPECT_EQ(pp.MultiSampleQuality, 0u);
-  EXPECT_EQ(pp.SwapEffect, D3DSWAPEFFECT_DISCARD);
-  EXPECT_EQ(pp.hDeviceWindow, nullptr);
-  EXPECT_EQ(pp.Windowed, TRUE);
-  EXPECT_EQ(pp.EnableAutoDepthStencil, TRUE);
-  EXPECT_EQ(pp.AutoDepthStencilFormat, D3DFMT_D16);
-  EXPECT_EQ(pp.Flags, 0u);
-  EXPECT_EQ(pp.FullScreen_RefreshRateInHz, 0u);
-  EXPECT_EQ(pp.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_EQ(Fields(adapter.presentParameters), Fields(test::ProgramParameters()));
 }
 
 // ---- DrawFrame -------------------------------------------------------------
@@ -188,33 +193,39 @@ TEST_F(DisplayDeviceTest, PresentationParametersEveryField) {
 const Log kFrame = {"Clear(0, null, 1, 0xFFFFFFFF, 1, 0)", "BeginScene", "GetBackBuffer(0, 0, 0)", "EndScene",
                     "Present(null, null, null, null)"};
 
-TEST_F(DisplayDeviceTest, DrawFrameMakesItsFiveCallsInOrder) {
+// The five calls are made whatever the calls before them answered.
+struct FrameCase {
+  const char* name;
+  HRESULT beginScene;
+  HRESULT getBackBuffer;
+  int fills;
+  std::uint32_t stateAfter;
+};
+
+const FrameCase kFrameCases[] = {
+    {"Works", D3D_OK, D3D_OK, 16384, 3809510457u},
+    {"FailingBeginScene", D3DERR_INVALIDCALL, D3D_OK, 16384, 3809510457u},
+    {"FailingBackBuffer", D3D_OK, D3DERR_INVALIDCALL, 0, 1u},  // the cleared frame, no draws
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawFrameTest : public DisplayDeviceTest, public testing::WithParamInterface<FrameCase> {};
+
+TEST_P(DrawFrameTest, MakesItsFiveCallsInOrder) {
+  const FrameCase& c = GetParam();
   CreateDisplayDevice();
   adapter.device.log.clear();
+  adapter.device.beginSceneResult = c.beginScene;
+  adapter.device.getBackBufferResult = c.getBackBuffer;
   DrawFrame();
   EXPECT_EQ(adapter.device.log, kFrame);
-  EXPECT_EQ(adapter.device.fills, 16384);
-  EXPECT_EQ(randomState, 3809510457u);
+  EXPECT_EQ(adapter.device.fills, c.fills);
+  EXPECT_EQ(randomState, c.stateAfter);
 }
 
-TEST_F(DisplayDeviceTest, FailingBeginSceneDoesNotStopTheFrame) {
-  CreateDisplayDevice();
-  adapter.device.log.clear();
-  adapter.device.beginSceneResult = D3DERR_INVALIDCALL;
-  DrawFrame();
-  EXPECT_EQ(adapter.device.log, kFrame);
-  EXPECT_EQ(adapter.device.fills, 16384);
-}
-
-TEST_F(DisplayDeviceTest, FailingBackBufferLeavesTheClearedFrame) {
-  CreateDisplayDevice();
-  adapter.device.log.clear();
-  adapter.device.getBackBufferResult = D3DERR_INVALIDCALL;
-  DrawFrame();
-  EXPECT_EQ(adapter.device.log, kFrame);
-  EXPECT_EQ(adapter.device.fills, 0);
-  EXPECT_EQ(randomState, 1u);
-}
+INSTANTIATE_TEST_SUITE_P(Frames, DrawFrameTest, testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayDeviceTest, DrawFrameWithoutDeviceTouchesNothing) {
   adapter.createDeviceResult = D3DERR_INVALIDCALL;

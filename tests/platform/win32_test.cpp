@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/program_parameters.h"
 #include "support/x_server.h"
 #include "win32/command_line.h"
 #include "win32/video.h"
@@ -545,13 +546,9 @@ class PresentTest : public Win32Test {
     windows.push_back(window);
     ASSERT_NE(window, nullptr);
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
+    D3DPRESENT_PARAMETERS pp = test::ProgramParameters();
     pp.BackBufferWidth = static_cast<UINT>(width);
     pp.BackBufferHeight = static_cast<UINT>(height);
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
     xwindow = XWindow("frames");

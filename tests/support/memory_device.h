@@ -5,23 +5,9 @@
 #include <d3d9.h>
 
 #include "support/memory_window.h"
+#include "support/program_parameters.h"
 
 namespace test {
-
-// The presentation parameters the program passes (with the back-buffer count
-// it leaves at 0 and the runtime writes back as 1).
-inline D3DPRESENT_PARAMETERS ProgramParameters() {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 800;
-  pp.BackBufferHeight = 600;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  return pp;
-}
 
 // The program's device on an 800 x 600 in-memory window, its back buffer
 // held, cleared white and presented once.

@@ -10,6 +10,7 @@
 #include "hill/random.h"
 #include "support/frame_trace.h"
 #include "support/memory_window.h"
+#include "support/reference_picture.h"
 #include "support/system_globals.h"
 
 // Counts the allocations of this test binary, to show that a frame makes none.
@@ -47,12 +48,11 @@ class FrameOnRuntimeTest : public testing::Test {
   // The pixels shown that differ from white outside the picture, and from
   // the reference inside it.
   int WrongPixels(const test::Picture& reference) {
-    int wrong = 0;
-    for (int y = 0; y < 600; ++y) {
-      for (int x = 0; x < 800; ++x) {
-        const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
-        const std::uint32_t expected = inside ? test::At(reference, y - 50, x - 50) & 0x00FFFFFFu : 0x00FFFFFFu;
-        wrong += test::PixelAt(mainWindow, x, y) != expected ? 1 : 0;
+    const auto at = [this](int x, int y) { return test::PixelAt(mainWindow, x, y); };
+    int wrong = reference::WrongOutsideSquare(at, 800, 600);
+    for (int row = 0; row < 128; ++row) {
+      for (int col = 0; col < 128; ++col) {
+        wrong += at(col + 50, row + 50) != (test::At(reference, row, col) & 0x00FFFFFFu) ? 1 : 0;
       }
     }
     return wrong;

@@ -30,35 +30,13 @@ constexpr auto kExitBudget = 1s;
 
 // The number (from 1) of the generator's frame whose picture `image` shows
 // at (50, 50), searching the first `limit` frames of the reference; 0 if none.
-// A colour as a screen with `bits` bits a channel shows it, read back at 8
-// bits the way XClient::Grab reads it (a narrower channel widened by
-// repeating its bits); 8 bits or more show it as it is.
-std::uint32_t AsShown(std::uint32_t colour, int bits) {
-  if (bits >= 8) {
-    return colour & 0xFFFFFFu;
-  }
-  std::uint32_t shown = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t v = ((colour >> shift) & 0xFFu) >> (8 - bits);
-    const std::uint32_t wide = (v << (8 - bits)) | (v >> (2 * bits - 8));
-    shown |= wide << shift;
-  }
-  return shown;
-}
-
 int FrameShown(const test::Image& image, int limit, int bits = 8) {
+  const auto at = [&image](int x, int y) { return image.At(x, y); };
   std::uint32_t state = 1;
   reference::Shades shades{};
   for (int frame = 1; frame <= limit; ++frame) {
     reference::Generate(state, shades);
-    bool same = true;
-    for (int row = 0; row < reference::kSide && same; ++row) {
-      for (int col = 0; col < reference::kSide && same; ++col) {
-        same = AsShown(reference::Colour(shades[static_cast<std::size_t>(row * reference::kSide + col)]), bits) ==
-               image.At(col + 50, row + 50);
-      }
-    }
-    if (same) {
+    if (reference::SquareShows(at, shades, bits)) {
       return frame;
     }
   }
@@ -73,14 +51,7 @@ std::string Binary() {
 }
 
 int WhiteOutsideErrors(const test::Image& image) {
-  int wrong = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
-      wrong += !inside && image.At(x, y) != 0xFFFFFFu ? 1 : 0;
-    }
-  }
-  return wrong;
+  return reference::WrongOutsideSquare([&image](int x, int y) { return image.At(x, y); }, image.width, image.height);
 }
 
 class HillsTest : public testing::Test {
@@ -608,7 +579,7 @@ TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
   // Green has one bit more than red and blue at depth 16: compare at the fewer.
   test::Image coarse = *image;
   for (auto& p : coarse.pixels) {
-    p = AsShown(p, c.bits);
+    p = reference::AsShown(p, c.bits);
   }
   EXPECT_GT(FrameShown(coarse, 150000, c.bits), 0) << "the square is none of the generator's frames";
   FocusAndPress({"key", "Escape"});

@@ -64,4 +64,49 @@ Colours ColoursOf(const Shades& shades);
 // A 64-bit FNV-1a digest of a picture's colours in fill order.
 std::uint64_t Digest(const Colours& colours);
 
+// ---- what a window shows ---------------------------------------------------
+// `at(x, y)` gives a shown pixel as 0x00RRGGBB; the picture's square covers
+// pixels 50 to 177 in both directions, white all around it.
+
+// A colour as a screen with `bits` bits a channel shows it, read back at 8
+// bits with the narrower channel widened by repeating its bits; 8 bits or
+// more show it as it is.
+constexpr std::uint32_t AsShown(std::uint32_t colour, int bits) {
+  if (bits >= 8) {
+    return colour & 0xFFFFFFu;
+  }
+  std::uint32_t shown = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t v = ((colour >> shift) & 0xFFu) >> (8 - bits);
+    shown |= ((v << (8 - bits)) | (v >> (2 * bits - 8))) << shift;
+  }
+  return shown;
+}
+
+// The pixels of a width x height window outside the square that are not white.
+template <class At>
+int WrongOutsideSquare(const At& at, int width, int height) {
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= 50 && x <= 177 && y >= 50 && y <= 177;
+      wrong += !inside && at(x, y) != 0xFFFFFFu ? 1 : 0;
+    }
+  }
+  return wrong;
+}
+
+// True when the square shows `shades` (as a screen of `bits` bits a channel would).
+template <class At>
+bool SquareShows(const At& at, const Shades& shades, int bits = 8) {
+  for (int row = 0; row < kSide; ++row) {
+    for (int col = 0; col < kSide; ++col) {
+      if (at(col + 50, row + 50) != AsShown(Colour(shades[static_cast<std::size_t>(row * kSide + col)]), bits)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace reference

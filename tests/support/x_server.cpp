@@ -204,7 +204,20 @@ XClient::~XClient() {
   }
 }
 
+namespace {
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+// Windows of other processes may go while they are looked at: an error
+// about one is no finding.
 std::string XClient::Title(unsigned long window) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  std::string title = NameOf(window);
+  XSetErrorHandler(previous);
+  return title;
+}
+
+std::string XClient::NameOf(unsigned long window) {
   char* name = nullptr;
   std::string title;
   if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
@@ -249,10 +262,6 @@ unsigned long XClient::FindWindow(const std::string& title, std::chrono::millise
   } while (std::chrono::steady_clock::now() < end);
   return 0;
 }
-
-namespace {
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-}  // namespace
 
 bool XClient::Exists(unsigned long window) {
   auto* previous = XSetErrorHandler(IgnoreErrors);

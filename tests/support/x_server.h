@@ -123,6 +123,8 @@ class XClient {
   void InternAtom(const std::string& name);
 
  private:
+  std::string NameOf(unsigned long window);
+
   ::_XDisplay* display_ = nullptr;
 };
 

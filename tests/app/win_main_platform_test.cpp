@@ -1,5 +1,6 @@
 // WinMain on the real window layer, where it must fail: the class name
-// already taken, and no display to open the window on.
+// already taken, and no display to open the window on; and a window refused
+// for its size before any connection is tried.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +36,25 @@ TEST(WinMainOnPlatformTest, ClassAlreadyRegisteredMeansEFail) {
   EXPECT_EQ(RunWinMain(), E_FAIL);
   EXPECT_EQ(mainWindow, nullptr);
   EXPECT_TRUE(UnregisterClassA("MY_WINDOWS_CLASS", GetModuleHandleA(nullptr)));
+}
+
+// A window that cannot be made for its arguments is refused before any
+// connection is tried: nothing is printed about a display.
+TEST(WinMainOnPlatformTest, NegativeSizeIsRefusedBeforeConnecting) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SIZES";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  testing::internal::CaptureStderr();
+  const HWND window = CreateWindowExA(0, "SIZES", "", WS_POPUP, 0, 0, -5, 600, nullptr, nullptr, wc.hInstance, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(UnregisterClassA("SIZES", wc.hInstance));
 }
 
 }  // namespace

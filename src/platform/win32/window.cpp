@@ -125,8 +125,13 @@ LRESULT Send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  // The arguments first: a call that cannot succeed neither connects nor prints.
   WindowClass* windowClass = FindClass(className, instance);
-  if (windowClass == nullptr || !EnsureVideo()) {
+  const bool sized = width != kUseDefault && height != kUseDefault;  // else both take the defaults
+  if (windowClass == nullptr || (sized && (width < 0 || height < 0))) {
+    return nullptr;
+  }
+  if (!EnsureVideo()) {
     return nullptr;
   }
   Window* slot = nullptr;
@@ -140,12 +145,9 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     return nullptr;
   }
 
-  if (width == kUseDefault || height == kUseDefault) {
+  if (!sized) {
     width = kDefaultWidth;
     height = kDefaultHeight;
-  }
-  if (width < 0 || height < 0) {
-    return nullptr;
   }
   const int sdlX = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   const int sdlY = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;

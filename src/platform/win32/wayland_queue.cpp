@@ -46,6 +46,7 @@ class WaylandQueue {
   int next = 0;
   int width = 0;
   int height = 0;
+  bool configured = false;  // the compositor's first configure has been answered
 };
 
 namespace {
@@ -145,6 +146,12 @@ Buffer* NextBuffer(WaylandQueue& q) {
 }
 
 void Commit(WaylandQueue& q, Buffer& b, const RECT& written) {
+  if (!q.configured) {
+    // A buffer may go to the surface only once its first configure has been
+    // answered: one round trip lets SDL's own handlers answer it.
+    wl_display_roundtrip(q.display);
+    q.configured = true;
+  }
   wl_surface_attach(q.surface, b.buffer, 0, 0);
   wl_surface_damage(q.surface, written.left, written.top, written.right - written.left, written.bottom - written.top);
   wl_surface_commit(q.surface);

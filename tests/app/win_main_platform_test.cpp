@@ -10,6 +10,16 @@
 
 namespace {
 
+// Registers a class of the default window procedure under `name`.
+bool RegisterPlainClass(const char* name) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = name;
+  return RegisterClassExA(&wc) != 0;
+}
+
 int RunWinMain() {
   char commandLine[] = "";
   return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
@@ -27,12 +37,7 @@ TEST(WinMainOnPlatformTest, NoDisplayMeansEFail) {
 }
 
 TEST(WinMainOnPlatformTest, ClassAlreadyRegisteredMeansEFail) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "MY_WINDOWS_CLASS";
-  ASSERT_NE(RegisterClassExA(&wc), 0);
+  ASSERT_TRUE(RegisterPlainClass("MY_WINDOWS_CLASS"));
   EXPECT_EQ(RunWinMain(), E_FAIL);
   EXPECT_EQ(mainWindow, nullptr);
   EXPECT_TRUE(UnregisterClassA("MY_WINDOWS_CLASS", GetModuleHandleA(nullptr)));
@@ -44,17 +49,13 @@ TEST(WinMainOnPlatformTest, NegativeSizeIsRefusedBeforeConnecting) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "SIZES";
-  ASSERT_NE(RegisterClassExA(&wc), 0);
+  ASSERT_TRUE(RegisterPlainClass("SIZES"));
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
   testing::internal::CaptureStderr();
-  const HWND window = CreateWindowExA(0, "SIZES", "", WS_POPUP, 0, 0, -5, 600, nullptr, nullptr, wc.hInstance, nullptr);
+  const HWND window = CreateWindowExA(0, "SIZES", "", WS_POPUP, 0, 0, -5, 600, nullptr, nullptr, instance, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(window, nullptr);
-  EXPECT_TRUE(UnregisterClassA("SIZES", wc.hInstance));
+  EXPECT_TRUE(UnregisterClassA("SIZES", instance));
 }
 
 }  // namespace

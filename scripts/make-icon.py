@@ -49,7 +49,7 @@ def png(pixels):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     icon = draw(32)
-    with open(f"{root}/src/platform/win32/icon_107.inc", "w") as out:
+    with open(f"{root}/src/app/icon_107.inc", "w") as out:
         out.write("// Icon 107 of the program's module, 32 x 32 ARGB: drawn by scripts/make-icon.py.\n")
         for row in icon:
             out.write(" ".join(f"0x{p:08X}u," for p in row) + "\n")

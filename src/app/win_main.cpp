@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "app/main_window.h"
+#include "app/resource.h"
 #include "display/display_device.h"
 
 namespace {
 
-constexpr int kIconResource = 107;
 constexpr LPCSTR kClassName = "MY_WINDOWS_CLASS";
 constexpr LPCSTR kWindowTitle = "Direct3D (DX9) - Full Screen";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
+#include <module_resources.h>
 #include <signal.h>
 #include <unistd.h>
 #include <windows.h>
@@ -20,6 +21,17 @@
 #include "win32/video.h"
 
 namespace {
+
+// This test module's resources: two icons, as a resource compiler would
+// leave them, and the window layer must find them by number.
+constexpr WORD kWideIcon = 7;
+constexpr WORD kTallIcon = 9;
+constexpr std::uint32_t kWidePixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFF808080u, 0xFFFFFFFFu, 0xFF000000u};
+constexpr std::uint32_t kTallPixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFF404040u};
+constexpr MODULE_RESOURCE kWide{RESOURCE_ICON, kWideIcon, 3, 2, kWidePixels};
+constexpr MODULE_RESOURCE kTall{RESOURCE_ICON, kTallIcon, 1, 4, kTallPixels};
+MODULE_RESOURCE_ENTRY(wideEntry, kWide);
+MODULE_RESOURCE_ENTRY(tallEntry, kTall);
 
 // One X server for the whole process (each test runs in its own process
 // under CTest, so each gets its own server).
@@ -85,7 +97,7 @@ class Win32Test : public testing::Test {
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = RecordingProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(107));
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kWideIcon));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH)));
     wc.lpszClassName = className.c_str();
@@ -194,9 +206,13 @@ TEST_F(Win32Test, UnregisterFailsWhileAWindowOfTheClassExists) {
 }
 
 TEST_F(Win32Test, ResourcesAndStockObjects) {
-  EXPECT_NE(LoadIconA(instance, MAKEINTRESOURCEA(107)), nullptr);
-  EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(108)), nullptr);
-  EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(107)), nullptr);
+  const HICON wide = LoadIconA(instance, MAKEINTRESOURCEA(kWideIcon));
+  EXPECT_NE(wide, nullptr);
+  EXPECT_NE(LoadIconA(instance, MAKEINTRESOURCEA(kTallIcon)), nullptr);
+  EXPECT_NE(LoadIconA(instance, MAKEINTRESOURCEA(kTallIcon)), wide);
+  EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(kWideIcon)), wide);
+  EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(107)), nullptr);  // the program's, not this module's
+  EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(kWideIcon)), nullptr);
   EXPECT_EQ(LoadIconA(instance, "NAMED"), nullptr);
   EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
   EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
@@ -251,7 +267,7 @@ TEST_F(Win32Test, UnknownClassGivesNoWindow) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
+TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   x = std::make_unique<test::XClient>(server->display());
   x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
   HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
@@ -270,6 +286,7 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitle) {
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
   EXPECT_TRUE(x->Undecorated(xw));
+  EXPECT_EQ(x->IconSize(xw), (std::pair<long, long>{3, 2}));  // the class's icon, out of the module's resources
 }
 
 // ---- showing and painting ---------------------------------------------------

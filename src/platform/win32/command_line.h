@@ -11,5 +11,8 @@ std::string CommandLine(int argc, const char* const* argv);
 // What follows the program's name in `line`, with the leading characters of
 // code 32 and below skipped.
 const char* ArgumentsOf(const char* line);
+// The line GetCommandLineA answers from now on (null: an empty one); the
+// start-up sets it before WinMain and clears it after.
+void SetCommandLine(char* line);
 
 }  // namespace win32

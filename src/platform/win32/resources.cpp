@@ -1,21 +1,31 @@
-// Resources of the program's module and the stock objects. The module holds
-// one resource, icon 107, a small picture of hills; cursors are the
-// standard ones, which the window system draws itself.
+// The program module's resources and the platform's stock objects. The
+// module's resources are read from its resource section, whatever the
+// module put there; the platform's own are the standard cursors, which the
+// window system draws itself, and the stock brushes.
 #include "win32/resources.h"
 
+#include <module_resources.h>
+
 #include <array>
+#include <span>
+
+// Bounds of the module's resource section, set by the linker; both null in
+// a module that has no resources.
+extern "C" {
+extern const MODULE_RESOURCE* const __start_module_resources[] __attribute__((weak));
+extern const MODULE_RESOURCE* const __stop_module_resources[] __attribute__((weak));
+}
 
 namespace win32 {
 
 namespace {
 
-constexpr int kIconId = 107;
-
-constexpr std::uint32_t kIcon107Pixels[] = {
-#include "win32/icon_107.inc"
-};
-constexpr Icon kIcon107{32, 32, kIcon107Pixels};
-static_assert(sizeof kIcon107Pixels == 32 * 32 * sizeof(std::uint32_t));
+std::span<const MODULE_RESOURCE* const> ModuleResources() {
+  if (__start_module_resources == nullptr || __stop_module_resources == nullptr) {
+    return {};
+  }
+  return {__start_module_resources, __stop_module_resources};
+}
 
 constinit const char moduleAnchor = 0;  // its address is the module handle
 
@@ -44,14 +54,26 @@ WORD ResourceId(LPCSTR name) { return static_cast<WORD>(reinterpret_cast<std::ui
 HMODULE ModuleHandle() { return reinterpret_cast<HMODULE>(const_cast<char*>(&moduleAnchor)); }
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
-  if (instance != ModuleHandle() || name == nullptr || !IsIntResource(name) || ResourceId(name) != kIconId) {
+  // Resources are numbered; a named one is never found.
+  if (instance != ModuleHandle() || name == nullptr || !IsIntResource(name)) {
     return nullptr;
   }
-  return reinterpret_cast<HICON>(const_cast<Icon*>(&kIcon107));
+  for (const MODULE_RESOURCE* resource : ModuleResources()) {
+    if (resource != nullptr && resource->type == RESOURCE_ICON && resource->id == ResourceId(name)) {
+      return reinterpret_cast<HICON>(const_cast<MODULE_RESOURCE*>(resource));
+    }
+  }
+  return nullptr;
 }
 
 const Icon* FindIcon(HICON icon) {
-  return icon == reinterpret_cast<HICON>(const_cast<Icon*>(&kIcon107)) ? &kIcon107 : nullptr;
+  for (const MODULE_RESOURCE* resource : ModuleResources()) {
+    if (resource != nullptr && resource->type == RESOURCE_ICON &&
+        icon == reinterpret_cast<HICON>(const_cast<MODULE_RESOURCE*>(resource))) {
+      return resource;
+    }
+  }
+  return nullptr;
 }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {

@@ -1,18 +1,16 @@
-// The module's resources and the stock objects: icon 107, the standard
-// cursors and the stock brushes. Handles point at records of this layer.
+// The module's resources and the stock objects: the module's icons, the
+// standard cursors and the stock brushes. Handles point at their records.
 #pragma once
 
+#include <module_resources.h>
 #include <windows.h>
 
 #include <cstdint>
 
 namespace win32 {
 
-struct Icon {
-  int width;
-  int height;
-  const std::uint32_t* pixels;  // ARGB
-};
+// An icon is the module's resource record itself.
+using Icon = MODULE_RESOURCE;
 
 struct Brush {
   std::uint32_t colour;  // 0x00RRGGBB

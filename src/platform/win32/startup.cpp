@@ -9,10 +9,6 @@
 #include "win32/command_line.h"
 #include "win32/video.h"
 
-namespace win32 {
-void SetCommandLine(LPSTR line);
-}
-
 int main(int argc, char** argv) {
   win32::PrepareProcess();
   std::string line = win32::CommandLine(argc, argv);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "internal/window_present.h"
+#include "win32/command_line.h"
 #include "win32/default_window_proc.h"
 #include "win32/keyboard.h"
 #include "win32/message_queue.h"
@@ -19,7 +20,7 @@ constinit LPSTR commandLine = nullptr;
 
 namespace win32 {
 
-void SetCommandLine(LPSTR line) { commandLine = line; }
+void SetCommandLine(char* line) { commandLine = line; }
 
 }  // namespace win32
 

@@ -41,7 +41,7 @@ void SetIcon(Window& w) {
     return;  // the window system shows its default icon
   }
   SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels), icon->width, icon->height, 32,
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(icon->data), icon->width, icon->height, 32,
                                          icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(w.sdl, surface);

@@ -519,6 +519,41 @@ TEST_F(Win32Test, HandlesAreChecked) {
   EXPECT_FALSE(GetClientRect(Create(), nullptr));
 }
 
+// A handle names its window until WM_NCDESTROY has been handled, for every
+// function alike; the window is hidden before its destruction is told.
+TEST_F(Win32Test, AWindowBeingDestroyedIsAWindowToEveryFunction) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  struct Seen {
+    UINT message;
+    BOOL isWindow, visible, client, window, invalidate, update;
+  };
+  std::vector<Seen> seen;
+  procOverride = [&seen](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY || message == WM_NCDESTROY) {
+      RECT r{};
+      seen.push_back({message, IsWindow(hWnd), IsWindowVisible(hWnd), GetClientRect(hWnd, &r), GetWindowRect(hWnd, &r),
+                      InvalidateRect(hWnd, nullptr, TRUE), UpdateWindow(hWnd)});
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+  };
+  ASSERT_TRUE(DestroyWindow(w));
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ((std::vector<BOOL>{s.isWindow, s.visible, s.client, s.window, s.invalidate, s.update}),
+              (std::vector<BOOL>{TRUE, FALSE, TRUE, TRUE, TRUE, TRUE}))
+        << s.message;
+  }
+  RECT r{};
+  EXPECT_EQ(
+      (std::vector<BOOL>{IsWindow(w), IsWindowVisible(w), GetClientRect(w, &r), InvalidateRect(w, nullptr, TRUE)}),
+      (std::vector<BOOL>{FALSE, FALSE, FALSE, FALSE}));
+  MSG m{};
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    EXPECT_NE(m.hwnd, w) << m.message;  // nothing for it is left, a paint request neither
+  }
+}
+
 TEST_F(Win32Test, DefaultHandling) {
   HWND w = Create();
   ASSERT_NE(w, nullptr);

@@ -23,11 +23,10 @@ LRESULT DefaultWindowProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_PAINT:
       // What BeginPaint and EndPaint do: erase if asked, then validate.
-      if (w.needsErase) {
-        w.needsErase = false;
+      if (w.TakeErase()) {
         Send(w, WM_ERASEBKGND, 0, 0);
       }
-      w.needsPaint = false;
+      w.Validate();
       return 0;
     case WM_CLOSE:
       DestroyWindow(w);

@@ -61,7 +61,7 @@ MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void WindowEvent(const SDL_WindowEvent& event) {
   Window* w = FromSdlId(event.windowID);
-  if (w == nullptr || w->destroying) {
+  if (w == nullptr) {
     return;
   }
   switch (event.event) {
@@ -69,18 +69,14 @@ void WindowEvent(const SDL_WindowEvent& event) {
       Post(HandleOf(*w), WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      w->needsPaint = true;
-      w->needsErase = true;
-      w->stale = true;
+      w->Redraw();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (event.data1 != w->width || event.data2 != w->height) {
         // The class asks for a whole redraw on any change of size.
         w->width = event.data1;
         w->height = event.data2;
-        w->needsPaint = true;
-        w->needsErase = true;
-        w->stale = true;
+        w->Redraw();
         Send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w->width, w->height));
       }
       break;
@@ -98,7 +94,7 @@ void WindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->maximized = true;
       w->minimized = false;
-      w->stale = true;
+      w->MarkStale();
       Send(*w, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->width, w->height));
       break;
     case SDL_WINDOWEVENT_RESTORED:
@@ -108,9 +104,7 @@ void WindowEvent(const SDL_WindowEvent& event) {
         w->maximized = false;
         Send(*w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
       }
-      w->needsPaint = true;
-      w->needsErase = true;
-      w->stale = true;
+      w->Redraw();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       Send(*w, WM_ACTIVATE, WA_ACTIVE, 0);
@@ -238,7 +232,7 @@ bool Peek(MSG& msg, HWND window, UINT first, UINT last, UINT remove) {
   bool found = false;
   ForEachWindow([&](Window& w) {
     const HWND hwnd = HandleOf(w);
-    if (!found && w.needsPaint && w.visible && Matches(Make(hwnd, WM_PAINT, 0, 0), window, first, last)) {
+    if (!found && w.PaintDue() && Matches(Make(hwnd, WM_PAINT, 0, 0), window, first, last)) {
       msg = Make(hwnd, WM_PAINT, 0, 0);
       found = true;
     }

@@ -28,7 +28,7 @@ namespace platform {
 
 bool PresentToWindow(HWND window, const void* source, const FrameView& frame, const RECT& changed) {
   win32::Window* w = win32::FromHandle(window);
-  return w != nullptr && !w->destroying && win32::PresentFrame(*w, source, frame, changed);
+  return w != nullptr && win32::PresentFrame(*w, source, frame, changed);
 }
 
 }  // namespace platform
@@ -79,7 +79,7 @@ BOOL DestroyWindow(HWND hWnd) {
 
 BOOL IsWindow(HWND hWnd) {
   const win32::Window* w = win32::FromHandle(hWnd);
-  return w != nullptr && !w->destroying ? TRUE : FALSE;
+  return w != nullptr ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
@@ -107,7 +107,7 @@ BOOL UpdateWindow(HWND hWnd) {
   if (w == nullptr) {
     return FALSE;
   }
-  if (w->needsPaint && w->visible) {
+  if (w->PaintDue()) {
     win32::Send(*w, WM_PAINT, 0, 0);
   }
   return TRUE;
@@ -119,8 +119,7 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
   if (w == nullptr) {
     return FALSE;
   }
-  w->needsPaint = true;
-  w->needsErase = w->needsErase || bErase != FALSE;
+  w->Invalidate(bErase != FALSE);
   return TRUE;
 }
 
@@ -130,8 +129,7 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
   if (w == nullptr) {
     return FALSE;
   }
-  w->needsPaint = false;
-  w->needsErase = false;
+  w->Validate();
   return TRUE;
 }
 

@@ -79,8 +79,7 @@ void SendShowMessages(Window& w) {
   Send(w, WM_NCACTIVATE, TRUE, 0);
   Send(w, WM_ACTIVATE, WA_ACTIVE, 0);
   Send(w, WM_SETFOCUS, 0, 0);
-  if (w.used && w.needsErase) {
-    w.needsErase = false;
+  if (w.used && w.TakeErase()) {
     Send(w, WM_ERASEBKGND, 0, 0);
   }
   if (w.used) {
@@ -110,9 +109,13 @@ Window* FromHandle(HWND window) {
   return &w;
 }
 
+RECT Window::AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const {
+  return stale || lastSource != source ? platform::WholeFrame(frame) : changed;
+}
+
 Window* FromSdlId(std::uint32_t id) {
   for (Window& w : windows) {
-    if (w.used && w.sdlId == id) {
+    if (w.used && !w.destroying && w.sdlId == id) {
       return &w;
     }
   }
@@ -193,9 +196,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   SDL_GetWindowPosition(sdl, &w.x, &w.y);
   w.width = width;
   w.height = height;
-  w.needsPaint = true;
-  w.needsErase = true;
-  w.stale = true;
+  w.Redraw();
   w.queue = opening.queue;
   w.wayland = OpenWaylandQueue(sdl);
   w.xid = XWindowOf(sdl);
@@ -291,8 +292,8 @@ bool ShowWindow(Window& w, int command) {
     w.visible = true;
     w.style |= WS_VISIBLE;
     SDL_ShowWindow(w.sdl);
-    w.stale = true;
-    w.needsPaint = true;
+    w.MarkStale();
+    w.Invalidate(false);
     SendShowMessages(w);
     if (FromHandle(hwnd) == nullptr) {
       return wasVisible;
@@ -306,15 +307,15 @@ bool ShowWindow(Window& w, int command) {
     w.maximized = true;
     w.minimized = false;
     w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    w.stale = true;
+    w.MarkStale();
     Send(w, WM_SIZE, SIZE_MAXIMIZED, SizeParam(w));
   } else if (restore && (w.minimized || w.maximized)) {
     SDL_RestoreWindow(w.sdl);
     w.minimized = false;
     w.maximized = false;
     w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    w.stale = true;
-    w.needsPaint = true;
+    w.MarkStale();
+    w.Invalidate(false);
     Send(w, WM_SIZE, SIZE_RESTORED, SizeParam(w));
   }
   return wasVisible;
@@ -330,7 +331,7 @@ void FillClient(Window& w, std::uint32_t colour) {
     } else {
       WaylandFill(*w.wayland, colour, w.width, w.height);
     }
-    w.stale = true;  // the next frame goes whole
+    w.MarkStale();
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
@@ -340,7 +341,7 @@ void FillClient(Window& w, std::uint32_t colour) {
   SDL_FillRect(surface, nullptr,
                SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
   SDL_UpdateWindowSurface(w.sdl);
-  w.stale = true;  // the next frame goes whole
+  w.MarkStale();
 }
 
 bool PresentFrame(Window& w, const void* source, const platform::FrameView& frame, const RECT& changed) {
@@ -350,15 +351,14 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   if (!w.visible || w.minimized) {
     return true;  // nothing shows; the frame after the window returns goes whole
   }
-  const RECT area = w.stale || w.lastSource != source ? platform::WholeFrame(frame) : changed;
+  const RECT area = w.AreaToPresent(source, frame, changed);
   if (w.queue != nullptr || w.wayland != nullptr) {
     const bool shown = w.queue != nullptr ? QueuePresent(*w.queue, frame, area, w.width, w.height)
                                           : WaylandPresent(*w.wayland, frame, area, w.width, w.height);
     if (!shown) {
       return false;
     }
-    w.stale = false;
-    w.lastSource = source;
+    w.Presented(source);
     return true;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
@@ -393,8 +393,7 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
     const SDL_Rect rect{written.left, written.top, written.right - written.left, written.bottom - written.top};
     SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
   }
-  w.stale = false;
-  w.lastSource = source;
+  w.Presented(source);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Window records: one per window of the program, each behind an SDL window.
 // Handles are checked in one place, FromHandle, which turns an HWND into its
-// record or null; a stale or made-up handle is never dereferenced.
+// record or null; a handle of a destroyed window or a made-up one is never
+// dereferenced.
 #pragma once
 
 #include <windows.h>
@@ -17,35 +18,79 @@ struct WindowClass;
 class PresentQueue;
 class WaylandQueue;
 
+// A window's record. Its painting state (the update region, whether the
+// background is to be erased, whether the next frame must go whole) changes
+// only through the functions below.
 struct Window {
-  bool used;
-  bool destroying;
-  std::uint16_t generation;  // part of the handle: a reused slot gets a new one
-  WindowClass* windowClass;
-  WNDPROC proc;
-  HINSTANCE instance;
-  DWORD style;
-  DWORD exStyle;
-  SDL_Window* sdl;
-  std::uint32_t sdlId;
-  int x, y, width, height;  // the client area on the screen
-  bool visible;
-  bool minimized;
-  bool maximized;
-  bool needsPaint;  // the update region is not empty
-  bool needsErase;  // and the background is to be erased first
-  bool stale;       // the window shows something else than the last frame presented
-  const void* lastSource;
-  PresentQueue* queue;    // frames go to the X server through it; null: through SDL's window surface
-  WaylandQueue* wayland;  // or to the Wayland compositor through this
-  std::uint32_t xid;      // the X window behind it, 0 when SDL does not show it through X11
-  bool gone;              // the server destroyed it under us (another client did)
+  bool used{};
+  bool destroying{};           // destruction is under way: its messages are being sent
+  std::uint16_t generation{};  // part of the handle: a reused slot gets a new one
+  WindowClass* windowClass{};
+  WNDPROC proc{};
+  HINSTANCE instance{};
+  DWORD style{};
+  DWORD exStyle{};
+  SDL_Window* sdl{};
+  std::uint32_t sdlId{};
+  int x{}, y{}, width{}, height{};  // the client area on the screen
+  bool visible{};
+  bool minimized{};
+  bool maximized{};
+  PresentQueue* queue{};    // frames go to the X server through it; null: through SDL's window surface
+  WaylandQueue* wayland{};  // or to the Wayland compositor through this
+  std::uint32_t xid{};      // the X window behind it, 0 when SDL does not show it through X11
+  bool gone{};              // the server destroyed it under us (another client did)
+
+  // The update region, which is the whole client area or nothing.
+  void Invalidate(bool erase) {
+    needsPaint = true;
+    needsErase = needsErase || erase;
+  }
+  void Validate() {
+    needsPaint = false;
+    needsErase = false;
+  }
+  // True when a WM_PAINT is due: the region is not empty and the window shows.
+  bool PaintDue() const { return needsPaint && visible; }
+  // Whether the background is to be erased before painting; asking clears it.
+  bool TakeErase() {
+    const bool erase = needsErase;
+    needsErase = false;
+    return erase;
+  }
+  // Whatever the window shows now, the next frame presented goes whole.
+  void MarkStale() { stale = true; }
+  // Exposed, shown or resized: painted afresh, background first, and the next
+  // frame whole.
+  void Redraw() {
+    Invalidate(true);
+    MarkStale();
+  }
+  // What of `frame` goes to the window: `changed`, or the whole frame when the
+  // window shows something else than the last frame from `source`.
+  RECT AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const;
+  // The frame from `source` is what the window shows now.
+  void Presented(const void* source) {
+    stale = false;
+    lastSource = source;
+  }
+
+ private:
+  bool needsPaint = false;  // the update region is not empty
+  bool needsErase = false;  // and the background is to be erased first
+  bool stale = false;       // the window shows something else than the last frame presented
+  const void* lastSource = nullptr;
 };
 
+// The one lookup of a handle: its window from creation until WM_NCDESTROY has
+// been handled, during its destruction included, and null for any other
+// handle. Every function of the API takes its window from here.
 Window* FromHandle(HWND window);
 HWND HandleOf(const Window& window);
+// The window behind an SDL window, unless its destruction is under way:
+// events of the window system reach no window that is going.
 Window* FromSdlId(std::uint32_t id);
-// Every live window, in turn; `f` may destroy the one it is given.
+// Every window not being destroyed, in turn; `f` may destroy the one it is given.
 template <class F>
 void ForEachWindow(F f);
 

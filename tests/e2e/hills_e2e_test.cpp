@@ -54,6 +54,15 @@ int WhiteOutsideErrors(const test::Image& image) {
   return reference::WrongOutsideSquare([&image](int x, int y) { return image.At(x, y); }, image.width, image.height);
 }
 
+// The window shows a whole frame of the generator on white: `after` is the
+// frame number it must be later than.
+void ExpectWholeFrame(const test::Image& image, int after = 0) {
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 600);
+  EXPECT_EQ(WhiteOutsideErrors(image), 0);
+  EXPECT_GT(FrameShown(image, 150000), after);
+}
+
 class HillsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -124,55 +133,75 @@ class HillsTest : public testing::Test {
     EXPECT_EQ(StderrLines(), std::vector<std::string>{});
   }
 
+  // The start of most runs: the program started, its window found and its
+  // first frame shown (kept in `first`). Call through ASSERT_NO_FATAL_FAILURE.
+  void StartShowing() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    first = Shot();
+    ASSERT_TRUE(first.has_value()) << "no frame shown";
+  }
+
+  // The first frame and a later one are whole frames of the generator, in
+  // its order.
+  void ExpectFramesGoOn() {
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*first));
+    const auto next = Shot();
+    ASSERT_TRUE(next.has_value()) << "no second frame shown";
+    ExpectWholeFrame(*next, FrameShown(*first, 150000));
+  }
+
+  // The end of most runs: Escape pressed in the window, exit 0, nothing said.
+  void EndWithEscape() {
+    FocusAndPress({"key", "Escape"});
+    ExpectCleanExit();
+  }
+
+  // The program run alone in `env`, with no window to wait for: E_FAIL, and
+  // one line on stderr that holds `why`.
+  void ExpectRefused(const std::vector<std::string>& env, const std::string& why) {
+    test::Process lone({Binary()}, env, stderrPath);
+    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));  // E_FAIL's low eight bits
+    const auto lines = StderrLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
+  }
+
   std::unique_ptr<test::VirtualX> server;
   std::unique_ptr<test::XClient> x;
   std::unique_ptr<test::Process> program;
   unsigned long window = 0;
+  std::optional<test::Image> first;  // the first frame StartShowing saw
   std::string stderrPath = testing::TempDir() + "hills_stderr_" + std::to_string(getpid());
 };
 
 TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   const auto g = x->GeometryOf(window);
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
   EXPECT_TRUE(x->Undecorated(window));
   EXPECT_EQ(x->Title(window), kTitle);
   EXPECT_EQ(x->IconSize(window), (std::pair<long, long>{32, 32}));  // icon 107 of the program
-
-  int previous = 0;
-  for (int shot = 0; shot < 2; ++shot) {
-    const auto image = Shot();
-    ASSERT_TRUE(image.has_value()) << "no frame shown";
-    ASSERT_EQ(image->width, 800);
-    EXPECT_EQ(WhiteOutsideErrors(*image), 0);
-    const int frame = FrameShown(*image, 150000);
-    EXPECT_GT(frame, previous) << "the square is none of the generator's frames, or no later one";
-    previous = frame;
-  }
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  ExpectFramesGoOn();
+  EndWithEscape();
 }
 
 TEST_F(HillsTest, CloseRequestEndsWithZero) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->RequestClose(window);
   ExpectCleanExit();
 }
 
 TEST_F(HillsTest, TerminationSignalsEndWithZero) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    Start();
-    ASSERT_TRUE(Shot().has_value());
+    ASSERT_NO_FATAL_FAILURE(StartShowing());
     program->Signal(signal);
     ExpectCleanExit();
   }
 }
 
 TEST_F(HillsTest, EscapeHeldEndsOnce) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->FocusByPointer(window);
   Key({"keydown", "Escape"});
   std::this_thread::sleep_for(700ms);  // long enough for the key to repeat
@@ -181,8 +210,7 @@ TEST_F(HillsTest, EscapeHeldEndsOnce) {
 }
 
 TEST_F(HillsTest, EscapeAndCloseRequestTogetherEndOnce) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->FocusByPointer(window);
   x->RequestClose(window);
   Key({"key", "Escape"});
@@ -190,8 +218,7 @@ TEST_F(HillsTest, EscapeAndCloseRequestTogetherEndOnce) {
 }
 
 TEST_F(HillsTest, OtherKeysChangeNothing) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   FocusAndPress({"key", "a", "Return", "space", "F1", "Left", "shift+x", "ctrl+c", "alt+x"});
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(program->Running());
@@ -199,26 +226,13 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(WhiteOutsideErrors(*image), 0);
   EXPECT_GT(FrameShown(*image, 150000), 0);
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
-TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) {
-  test::Process lone({Binary()}, {}, stderrPath);
-  const auto code = lone.Wait(10s);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 5);  // E_FAIL's low eight bits
-  const auto lines = StderrLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << lines[0];
-}
+TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) { ExpectRefused({}, "neither DISPLAY nor WAYLAND_DISPLAY is set"); }
 
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
-  test::Process lone({Binary()}, {"DISPLAY=:999"}, stderrPath);
-  const auto code = lone.Wait(10s);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 5);
-  EXPECT_EQ(StderrLines().size(), 1u);
+  ExpectRefused({"DISPLAY=:999"}, "cannot open a window");
 }
 
 // A server that accepted the connection and then stopped never answers:
@@ -348,8 +362,7 @@ TEST_F(HillsTest, RunsCleanUnderValgrind) {
 #endif
 
 TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x.reset();
   server.reset();  // the X server ends under the running program
   const auto code = program->Wait(kExitBudget);
@@ -359,8 +372,7 @@ TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
 }
 
 TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x.reset();
   server->Kill();
   const auto code = program->Wait(kExitBudget);
@@ -371,20 +383,9 @@ TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
 
 // ---- faults ------------------------------------------------------------------
 
-// The window shows a whole frame of the generator on white: `after` is the
-// frame number it must be later than.
-void ExpectWholeFrame(const test::Image& image, int after = 0) {
-  ASSERT_EQ(image.width, 800);
-  ASSERT_EQ(image.height, 600);
-  EXPECT_EQ(WhiteOutsideErrors(image), 0);
-  EXPECT_GT(FrameShown(image, 150000), after);
-}
-
 TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
-  Start();
-  const auto before = Shot();
-  ASSERT_TRUE(before.has_value());
-  const int first = FrameShown(*before, 150000);
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  const int before = FrameShown(*first, 150000);
   std::vector<std::string> burst = {"key", "--delay", "0"};
   for (int i = 0; i < 5000; ++i) {
     burst.push_back(i % 2 == 0 ? "a" : "Left");  // a press and a release each
@@ -394,14 +395,12 @@ TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
   ASSERT_TRUE(program->Running());
   const auto after = Shot();
   ASSERT_TRUE(after.has_value());
-  ExpectWholeFrame(*after, first);  // frames went on after the burst
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  ExpectWholeFrame(*after, before);  // frames went on after the burst
+  EndWithEscape();
 }
 
 TEST_F(HillsTest, CoveredAndUncoveredShowsWholeFramesAgain) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   const unsigned long cover = x->Cover(100, 100, 400, 300);
   std::this_thread::sleep_for(100ms);
   x->Uncover(cover);
@@ -409,13 +408,11 @@ TEST_F(HillsTest, CoveredAndUncoveredShowsWholeFramesAgain) {
   const auto image = Shot();
   ASSERT_TRUE(image.has_value());
   ExpectWholeFrame(*image);
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
 TEST_F(HillsTest, MinimisedAndRestoredShowsWholeFramesAgain) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Unmap(window);
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(program->Running());
@@ -424,8 +421,7 @@ TEST_F(HillsTest, MinimisedAndRestoredShowsWholeFramesAgain) {
   const auto image = Shot();
   ASSERT_TRUE(image.has_value());
   ExpectWholeFrame(*image);
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
 // Enlarged, every back-buffer pixel (x, y) shows first at the window's pixel
@@ -442,8 +438,7 @@ test::Image Unscaled(const test::Image& shown) {
 }
 
 TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{800, 600}}) {
     x->Resize(window, width, height);
     // Until a frame drawn after the resize shows, the window holds what the
@@ -462,8 +457,7 @@ TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
     ASSERT_TRUE(frame.has_value()) << width << " x " << height;
     ExpectWholeFrame(*frame);
   }
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
 }  // namespace
@@ -524,19 +518,12 @@ class ServerKindTest : public HillsTest, public testing::WithParamInterface<Serv
 // another user could open it: no System V segment at all where the memory
 // goes by descriptor, and none where it cannot be shared.
 TEST_P(ServerKindTest, ShowsTheFramesAndKeepsItsMemoryToItself) {
-  Start();
-  int previous = 0;
-  for (int shot = 0; shot < 2; ++shot) {
-    const auto image = Shot();
-    ASSERT_TRUE(image.has_value()) << "no frame shown";
-    ExpectWholeFrame(*image, previous);
-    previous = FrameShown(*image, 150000);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  ExpectFramesGoOn();
   const std::string maps = ReadFile("/proc/" + std::to_string(program->pid()) + "/maps");
   EXPECT_EQ(maps.find("/memfd:hills-frame") != std::string::npos, GetParam().sharesMemory);
   EXPECT_EQ(SegmentsOf(program->pid()), std::vector<std::string>{});
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerKindTest, testing::ValuesIn(kServers),
@@ -565,25 +552,18 @@ class DepthTest : public HillsTest, public testing::WithParamInterface<DepthCase
 TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
   const DepthCase& c = GetParam();
   if (c.bits == 0) {
-    test::Process lone({Binary()}, server->Env(), stderrPath);
-    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
-    const auto lines = StderrLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("cannot show the picture"), std::string::npos) << lines[0];
+    ExpectRefused(server->Env(), "cannot show the picture");
     return;
   }
-  Start();
-  const auto image = Shot();
-  ASSERT_TRUE(image.has_value()) << "no frame shown";
-  EXPECT_EQ(WhiteOutsideErrors(*image), 0);
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  EXPECT_EQ(WhiteOutsideErrors(*first), 0);
   // Green has one bit more than red and blue at depth 16: compare at the fewer.
-  test::Image coarse = *image;
+  test::Image coarse = *first;
   for (auto& p : coarse.pixels) {
     p = reference::AsShown(p, c.bits);
   }
   EXPECT_GT(FrameShown(coarse, 150000, c.bits), 0) << "the square is none of the generator's frames";
-  FocusAndPress({"key", "Escape"});
-  ExpectCleanExit();
+  EndWithEscape();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
@@ -592,8 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                          [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
-  Start();
-  ASSERT_TRUE(Shot().has_value());
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Destroy(window);
   ExpectCleanExit();
 }
@@ -675,11 +654,7 @@ TEST_F(WaylandTest, CompositorGoingAwayEndsTheProgramCleanly) {
 }
 
 TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
-  test::Process lone({Binary()}, {"SDL_VIDEODRIVER=wayland"}, stderrPath);
-  EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
-  const auto lines = StderrLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("XDG_RUNTIME_DIR"), std::string::npos) << lines[0];
+  ExpectRefused({"SDL_VIDEODRIVER=wayland"}, "XDG_RUNTIME_DIR");
 }
 
 // A compositor with no seat (weston's headless back end) would crash SDL;
@@ -697,11 +672,7 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
     while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(20ms);
     }
-    test::Process lone({Binary()}, {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}, stderrPath);
-    EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));
-    const auto lines = StderrLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("no seat"), std::string::npos) << lines[0];
+    ExpectRefused({"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}, "no seat");
   }
   std::filesystem::remove_all(runtimeDir);
 }

@@ -36,14 +36,20 @@ void BM_Shades(benchmark::State& state) {
 }
 BENCHMARK(BM_Shades)->Unit(benchmark::kMicrosecond);
 
+// The picture's square filled, outside the timing: what a frame's Paint
+// leaves for the clear and the present.
+void FillSquareUntimed(benchmark::State& state, Device& d) {
+  const RECT square{50, 50, 178, 178};
+  state.PauseTiming();
+  d.device->ColorFill(d.backBuffer, &square, 0xFF404040u);
+  state.ResumeTiming();
+}
+
 // The program's clear: the picture's square was filled since the last one.
 void BM_ClearAfterPicture(benchmark::State& state) {
   Device d;
-  const RECT square{50, 50, 178, 178};
   for (auto _ : state) {
-    state.PauseTiming();
-    d.device->ColorFill(d.backBuffer, &square, 0xFF404040u);
-    state.ResumeTiming();
+    FillSquareUntimed(state, d);
     d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
   }
 }
@@ -79,11 +85,8 @@ BENCHMARK(BM_ColorFillOnePixel)->Unit(benchmark::kMicrosecond);
 // The present of a frame in which the picture's square changed.
 void BM_PresentSquare(benchmark::State& state) {
   Device d;
-  const RECT square{50, 50, 178, 178};
   for (auto _ : state) {
-    state.PauseTiming();
-    d.device->ColorFill(d.backBuffer, &square, 0xFF404040u);
-    state.ResumeTiming();
+    FillSquareUntimed(state, d);
     d.device->Present(nullptr, nullptr, nullptr, nullptr);
   }
 }

@@ -254,26 +254,26 @@ TEST_F(DisplayDeviceTest, ReleaseSkipsWhatDoesNotExist) {
   EXPECT_EQ(releases, (Log{"direct3D"}));
 }
 
-TEST_F(DisplayDeviceTest, ReleaseGivesBackTheDeviceFirst) {
+// The device goes back first, then the Direct3D object, whether or not a
+// frame was drawn (the parameter: how many were).
+class ReleaseOrderTest : public DisplayDeviceTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ReleaseOrderTest, GivesBackTheDeviceFirst) {
   Log releases;
   adapter.releaseLog = &releases;
   adapter.device.releaseLog = &releases;
   CreateDisplayDevice();
-  DrawFrame();
+  for (int i = 0; i < GetParam(); ++i) {
+    DrawFrame();
+  }
+  const int fills = adapter.device.fills;
   ReleaseDisplayDevice();
   EXPECT_EQ(releases, (Log{"device", "direct3D"}));
   EXPECT_EQ(adapter.device.references, 0);
   EXPECT_EQ(adapter.references, 0);
+  EXPECT_EQ(adapter.device.fills, fills);  // the release draws nothing
 }
 
-TEST_F(DisplayDeviceTest, ReleaseIsTheSameWithoutAnyFrame) {
-  Log releases;
-  adapter.releaseLog = &releases;
-  adapter.device.releaseLog = &releases;
-  CreateDisplayDevice();
-  ReleaseDisplayDevice();
-  EXPECT_EQ(releases, (Log{"device", "direct3D"}));
-  EXPECT_EQ(adapter.device.fills, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Frames, ReleaseOrderTest, testing::Values(1, 0));
 
 }  // namespace

@@ -145,9 +145,14 @@ class HillsTest : public testing::Test {
   // its order.
   void ExpectFramesGoOn() {
     ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*first));
-    const auto next = Shot();
-    ASSERT_TRUE(next.has_value()) << "no second frame shown";
-    ExpectWholeFrame(*next, FrameShown(*first, 150000));
+    ExpectWholeFrameShown(FrameShown(*first, 150000));
+  }
+
+  // The window shows, now, a whole frame of the generator later than `after`.
+  void ExpectWholeFrameShown(int after = 0) {
+    const auto image = Shot();
+    ASSERT_TRUE(image.has_value()) << "no frame shown";
+    ExpectWholeFrame(*image, after);
   }
 
   // The end of most runs: Escape pressed in the window, exit 0, nothing said.
@@ -222,10 +227,7 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
   FocusAndPress({"key", "a", "Return", "space", "F1", "Left", "shift+x", "ctrl+c", "alt+x"});
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(program->Running());
-  const auto image = Shot();
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(WhiteOutsideErrors(*image), 0);
-  EXPECT_GT(FrameShown(*image, 150000), 0);
+  ExpectWholeFrameShown();
   EndWithEscape();
 }
 
@@ -393,9 +395,7 @@ TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
   FocusAndPress(burst);
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(program->Running());
-  const auto after = Shot();
-  ASSERT_TRUE(after.has_value());
-  ExpectWholeFrame(*after, before);  // frames went on after the burst
+  ExpectWholeFrameShown(before);  // frames went on after the burst
   EndWithEscape();
 }
 
@@ -405,9 +405,7 @@ TEST_F(HillsTest, CoveredAndUncoveredShowsWholeFramesAgain) {
   std::this_thread::sleep_for(100ms);
   x->Uncover(cover);
   std::this_thread::sleep_for(100ms);
-  const auto image = Shot();
-  ASSERT_TRUE(image.has_value());
-  ExpectWholeFrame(*image);
+  ExpectWholeFrameShown();
   EndWithEscape();
 }
 
@@ -418,9 +416,7 @@ TEST_F(HillsTest, MinimisedAndRestoredShowsWholeFramesAgain) {
   EXPECT_TRUE(program->Running());
   x->Map(window);
   std::this_thread::sleep_for(100ms);
-  const auto image = Shot();
-  ASSERT_TRUE(image.has_value());
-  ExpectWholeFrame(*image);
+  ExpectWholeFrameShown();
   EndWithEscape();
 }
 

@@ -11,9 +11,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "support/program_parameters.h"
 #include "support/x_server.h"
@@ -102,6 +104,19 @@ class Win32Test : public testing::Test {
     wc.hbrBackground = static_cast<HBRUSH>(static_cast<void*>(GetStockObject(BLACK_BRUSH)));
     wc.lpszClassName = className.c_str();
     return wc;
+  }
+
+  // The window's pixels once `shows` holds of them, or as they are after two
+  // seconds: what the layer sent on its own connection reaches the screen in
+  // the server's time, not before the test's next request.
+  std::optional<test::Image> GrabWhen(unsigned long xw, const std::function<bool(const test::Image&)>& shows) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::optional<test::Image> image = x->Grab(xw);
+    while ((!image || !shows(*image)) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      image = x->Grab(xw);
+    }
+    return image;
   }
 
   HWND Create(DWORD style = WS_POPUP | WS_VISIBLE | WS_SYSMENU, const char* title = "test window") {
@@ -337,7 +352,8 @@ TEST_F(Win32Test, BackgroundBrushFillsTheWindow) {
   const unsigned long xw = XWindow("brush test");
   ASSERT_NE(xw, 0u);
   EXPECT_EQ(DefWindowProcA(w, WM_ERASEBKGND, 0, 0), 1);
-  const auto image = x->Grab(xw);
+  const auto image =
+      GrabWhen(xw, [](const test::Image& i) { return std::count(i.pixels.begin(), i.pixels.end(), 0u) == 64 * 48; });
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 64 * 48);
 }
@@ -641,7 +657,7 @@ TEST_F(PresentTest, FramesShowExactlyAndWholeAfterTheBackgroundWasPainted) {
   const RECT square{10, 20, 30, 40};
   Frame(0xFFFFFFFFu, square, 0xFF808080u);
   Frame(0xFFFFFFFFu, RECT{50, 20, 70, 40}, 0xFF808080u);  // the first square goes, a second comes
-  auto image = x->Grab(xwindow);
+  auto image = GrabWhen(xwindow, [](const test::Image& i) { return i.At(15, 25) == 0xFFFFFFu; });
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->At(15, 25), 0xFFFFFFu);
   EXPECT_EQ(image->At(55, 25), 0x808080u);
@@ -650,10 +666,12 @@ TEST_F(PresentTest, FramesShowExactlyAndWholeAfterTheBackgroundWasPainted) {
   // The background brush paints over the frame; the next frame is whole again.
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
-  image = x->Grab(xwindow);
+  image = GrabWhen(xwindow, [](const test::Image& i) { return i.At(150, 80) == 0x000000u; });
+  ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->At(150, 80), 0x000000u);
   Frame(0xFFFFFFFFu, RECT{50, 20, 70, 40}, 0xFF808080u);
-  image = x->Grab(xwindow);
+  image = GrabWhen(xwindow, [](const test::Image& i) { return i.At(150, 80) == 0xFFFFFFu; });
+  ASSERT_TRUE(image.has_value());
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0xFFFFFFu), 200 * 100 - 400);
 }
 
@@ -669,7 +687,8 @@ TEST_F(PresentTest, AResizedWindowShowsTheFrameScaled) {
   } while (client.right != 400 && std::chrono::steady_clock::now() < end);
   ASSERT_EQ(client.right, 400);
   Frame(0xFFFFFFFFu, RECT{0, 0, 100, 100}, 0xFF000000u);
-  const auto image = x->Grab(xwindow);
+  const auto image =
+      GrabWhen(xwindow, [](const test::Image& i) { return i.width == 400 && i.At(200, 0) == 0xFFFFFFu; });
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->width, 400);
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 200 * 200);
@@ -683,7 +702,7 @@ TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   ShowWindow(window, SW_RESTORE);
   Frame(0xFFFF0000u, RECT{0, 0, 1, 1}, 0xFFFF0000u);
-  const auto image = x->Grab(xwindow);
+  const auto image = GrabWhen(xwindow, [](const test::Image& i) { return i.At(0, 0) == 0xFF0000u; });
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0xFF0000u), 200 * 100);
   DestroyWindow(window);

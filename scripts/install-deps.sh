@@ -4,9 +4,11 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libwayland-dev zlib1g-dev xvfb xdotool valgrind clang libclang-rt-dev
+          libsdl2-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libwayland-dev zlib1g-dev
+          xvfb xdotool valgrind clang libclang-rt-dev
           dpkg-dev lintian appstream desktop-file-utils man-db groff-base
-          weston libegl-mesa0 libgl1-mesa-dri)
+          weston libegl-mesa0 libgl1-mesa-dri
+          sway wtype grim util-linux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -575,23 +577,61 @@ TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
 
 // ---- Wayland: weston nested in the X server, the program on its own socket ----
 
+// A compositor's runtime directory, of this test process's own (mode 0700).
+std::string MakeRuntimeDir(const std::string& name) {
+  const std::string dir = testing::TempDir() + name + "_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  return dir;
+}
+
+// The first entry of `dir` for which `matches` holds, waiting up to 20 s
+// for one to appear; empty when none did.
+std::string AwaitEntry(const std::string& dir, const std::function<bool(const std::string&)>& matches) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (matches(entry.path().filename().string())) {
+        return entry.path().string();
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return {};
+}
+
+// The environment of the program under the compositor at `socket`. The
+// sanitizers' leak check there also passes over what SDL leaves behind
+// on Wayland (see the suppressions file).
+std::vector<std::string> ProgramEnvUnder(const std::string& socket, const std::string& runtimeDir) {
+  std::vector<std::string> env = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
+#ifdef HILLS_SANITIZED
+  env.push_back("LSAN_OPTIONS=suppressions=" HILLS_WAYLAND_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  // Mesa's driver has no frame pointers: only the slow unwinder sees SDL
+  // below its allocation.
+  env.push_back("ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0");
+#endif
+  return env;
+}
+
 class WaylandTest : public HillsTest {
  protected:
   void SetUp() override {
     HillsTest::SetUp();
-    runtimeDir = testing::TempDir() + "hills_xdg_" + std::to_string(getpid());
-    std::filesystem::create_directories(runtimeDir);
-    std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+    runtimeDir = MakeRuntimeDir("hills_xdg");
     socket = "wl-hills-" + std::to_string(getpid());
+    // Keys reach the compositor's window while the pointer is in it (the
+    // focus follows the pointer): it is put where that window will be
+    // before there is one. Moving it in later, or focusing the window,
+    // made the compositor's keyboard miss keys now and then.
+    x->MovePointer(400, 300);
     // The kiosk shell shows the one window over the whole 800 x 600 output.
     compositor = std::make_unique<test::Process>(
         std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
                                  "--socket=" + socket, "--width=800", "--height=600", "--idle-time=0"},
         std::vector<std::string>{"DISPLAY=" + server->display(), "XDG_RUNTIME_DIR=" + runtimeDir});
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_NE(AwaitEntry(runtimeDir, [this](const std::string& name) { return name == socket; }), "");
     output = x->FindWindow("Weston Compositor - screen0", 20s);
     ASSERT_NE(output, 0u) << "weston did not start";
   }
@@ -602,7 +642,7 @@ class WaylandTest : public HillsTest {
     HillsTest::TearDown();
   }
 
-  std::vector<std::string> WaylandEnv() const { return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}; }
+  std::vector<std::string> WaylandEnv() const { return ProgramEnvUnder(socket, runtimeDir); }
 
   // The compositor's output once it shows one of the generator's frames.
   // The program is not stopped meanwhile: the compositor puts each of its
@@ -627,8 +667,6 @@ class WaylandTest : public HillsTest {
   unsigned long output = 0;
 };
 
-// Keys are not pressed here: weston's X11 back end passes keys from the X
-// server on to its window only some of the time in this harness.
 TEST_F(WaylandTest, ShowsTheFrames) {
   program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
   const int first = FrameOnOutput();
@@ -637,6 +675,15 @@ TEST_F(WaylandTest, ShowsTheFrames) {
   EXPECT_EQ(StderrLines(), std::vector<std::string>{});
   const std::string maps = ReadFile("/proc/" + std::to_string(program->pid()) + "/maps");
   EXPECT_NE(maps.find("/memfd:hills-frame"), std::string::npos);  // the frames' own buffers
+}
+
+// Keys pressed in the X server reach the compositor's output window, and
+// from there the program's surface, which the kiosk shell has focused.
+TEST_F(WaylandTest, EscapeEndsWithZero) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
+  ASSERT_GT(FrameOnOutput(), 0);
+  Key({"key", "Escape"});
+  ExpectCleanExit(2s);
 }
 
 TEST_F(WaylandTest, CompositorGoingAwayEndsTheProgramCleanly) {
@@ -656,19 +703,113 @@ TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
 // A compositor with no seat (weston's headless back end) would crash SDL;
 // the program says why in one line instead.
 TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
-  const std::string runtimeDir = testing::TempDir() + "hills_xdg_headless_" + std::to_string(getpid());
-  std::filesystem::create_directories(runtimeDir);
-  std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+  const std::string runtimeDir = MakeRuntimeDir("hills_xdg_headless");
   const std::string socket = "wl-hills-headless-" + std::to_string(getpid());
   {
     test::Process compositor(
         {"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket},
         {"XDG_RUNTIME_DIR=" + runtimeDir});
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!std::filesystem::exists(runtimeDir + "/" + socket) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_NE(AwaitEntry(runtimeDir, [&socket](const std::string& name) { return name == socket; }), "");
     ExpectRefused({"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}, "no seat");
   }
   std::filesystem::remove_all(runtimeDir);
+}
+
+// ---- Wayland under sway: headless, with no X server at all ----
+
+// sway's headless back end with the pixman renderer: a compositor that sends
+// close requests (`swaymsg kill`) and takes keys from a virtual keyboard
+// (wtype); screenshots through its screen-copy protocol (grim).
+class SwayTest : public HillsTest {
+ protected:
+  void SetUp() override {
+    runtimeDir = MakeRuntimeDir("hills_sway");
+    std::ofstream(runtimeDir + "/config") << "output HEADLESS-1 resolution 800x600\n"
+                                             "default_border none\n"
+                                             "xwayland disable\n";
+    std::vector<std::string> argv = {"sway", "--config", runtimeDir + "/config"};
+    if (geteuid() == 0) {
+      // sway refuses to run as root: it runs as nobody, in a directory of nobody's.
+      ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
+      argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    compositor = std::make_unique<test::Process>(
+        argv,
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtimeDir, "HOME=" + runtimeDir, "WLR_BACKENDS=headless",
+                                 "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+        runtimeDir + ".log");
+    const std::string socketPath = AwaitEntry(
+        runtimeDir, [](const std::string& name) { return name.starts_with("wayland-") && !name.ends_with(".lock"); });
+    ipc = AwaitEntry(runtimeDir, [](const std::string& name) { return name.starts_with("sway-ipc."); });
+    ASSERT_NE(socketPath, "") << "sway did not start";
+    ASSERT_NE(ipc, "") << "sway did not open its IPC socket";
+    socket = std::filesystem::path(socketPath).filename().string();
+  }
+  void TearDown() override {
+    program.reset();
+    compositor.reset();
+    std::filesystem::remove_all(runtimeDir);
+    std::remove((runtimeDir + ".log").c_str());
+    HillsTest::TearDown();
+  }
+
+  std::vector<std::string> Env() const { return ProgramEnvUnder(socket, runtimeDir); }
+
+  void StartProgram() {
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, Env(), stderrPath);
+  }
+
+  // The output once it shows one of the generator's frames (the compositor
+  // copies whole repaints), or 0 after 20 s.
+  int FrameOnOutput() {
+    const std::string shot = runtimeDir + "/shot.ppm";
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(100ms);
+      if (test::Run({"grim", "-t", "ppm", shot}, Env()) != 0) {
+        continue;
+      }
+      const auto image = test::ReadPpm(shot);
+      const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
+      if (frame > 0) {
+        return frame;
+      }
+    }
+    return 0;
+  }
+
+  std::string runtimeDir;
+  std::string socket;
+  std::string ipc;
+  std::unique_ptr<test::Process> compositor;
+};
+
+TEST_F(SwayTest, ShowsTheFramesAndEndsOnTheCompositorsCloseRequest) {
+  StartProgram();
+  const int first = FrameOnOutput();
+  EXPECT_GT(first, 0) << "the output shows none of the generator's frames";
+  EXPECT_GT(FrameOnOutput(), first);
+  ASSERT_EQ(test::Run({"swaymsg", "-s", ipc, "[pid=" + std::to_string(program->pid()) + "] kill"}, Env()), 0);
+  ExpectCleanExit(2s);
+}
+
+// The virtual keyboard is the seat's only one: the program's window learns
+// of it when wtype starts, and is given keys a moment later. Escape is
+// pressed again (at most five times) until one reaches the window.
+TEST_F(SwayTest, EscapeEndsWithZero) {
+  StartProgram();
+  ASSERT_GT(FrameOnOutput(), 0);
+  for (int attempt = 0; attempt < 5 && program->Running(); ++attempt) {
+    ASSERT_EQ(test::Run({"wtype", "-s", "300", "-k", "Escape"}, Env()), 0);
+    program->Wait(500ms);
+  }
+  ExpectCleanExit(2s);
+}
+
+TEST_F(SwayTest, CompositorGoingAwayEndsTheProgramCleanly) {
+  StartProgram();
+  ASSERT_GT(FrameOnOutput(), 0);
+  compositor->Signal(SIGKILL);
+  EXPECT_EQ(program->Wait(5s), std::optional<int>(0)) << "still running without its compositor, or killed";
+  EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: the connection to the display was lost"});
 }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace test {
@@ -400,6 +401,11 @@ void XClient::FocusByPointer(unsigned long window) {
   }
 }
 
+void XClient::MovePointer(int x, int y) {
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+  XSync(display_, False);
+}
+
 void XClient::Sync() { XSync(display_, False); }
 
 unsigned long XClient::Cover(int x, int y, int width, int height) {
@@ -495,6 +501,28 @@ bool WritePng(const Image& image, const std::string& path) {
   }
   const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   return std::fclose(file) == 0 && ok;
+}
+
+std::optional<Image> ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  if (!in || magic != "P6" || width <= 0 || height <= 0 || maximum != 255) {
+    return std::nullopt;
+  }
+  in.get();  // the one blank after the header
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return std::nullopt;
+  }
+  Image image{width, height, std::vector<std::uint32_t>(bytes.size() / 3)};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint32_t>(bytes[3 * i] << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2]);
+  }
+  return image;
 }
 
 }  // namespace test

@@ -108,6 +108,8 @@ class XClient {
   // Moves the pointer into the window, so that it has the keyboard focus
   // (with no window manager, focus follows the pointer).
   void FocusByPointer(unsigned long window);
+  // Moves the pointer to (x, y) on the screen, and nothing else.
+  void MovePointer(int x, int y);
   void Sync();
   // Puts a window of another client over the area (override-redirect, so
   // that no window manager is needed), and takes it away again.
@@ -130,5 +132,7 @@ class XClient {
 
 // Writes an image as a PNG file.
 bool WritePng(const Image& image, const std::string& path);
+// Reads a binary PPM file (P6, eight bits a channel), as screenshot tools write it.
+std::optional<Image> ReadPpm(const std::string& path);
 
 }  // namespace test

@@ -3,9 +3,13 @@
 // requests come as a window manager's, pixels are read back from the screen.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -572,6 +576,75 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Destroy(window);
+  ExpectCleanExit();
+}
+
+// ---- a server that refuses the first connection ------------------------------
+
+// The X server's socket is swapped, as a resetting server's is: display :N
+// first names a socket of the test's own that takes one connection and
+// closes it at once (the client's XOpenDisplay fails), then the real
+// server's socket (its only one: it listens on no abstract socket). The
+// program tries again after a moment and shows its frames.
+class RefusedOnceTest : public HillsTest {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<test::VirtualX>(test::ServerOptions{"1024x768x24", {"-nolisten", "local"}, false});
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    x = std::make_unique<test::XClient>(server->display());
+    ASSERT_TRUE(x->ok());
+    realSocket = "/tmp/.X11-unix/X" + server->display().substr(1);
+    for (int n = 500 + getpid() % 400; n < 1000 && number == 0; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (!std::filesystem::exists(socket) && !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        number = n;
+        swappedSocket = socket;
+      }
+    }
+    ASSERT_NE(number, 0) << "no free display number";
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", swappedSocket.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+  }
+  void TearDown() override {
+    if (listener >= 0) {
+      close(listener);
+    }
+    // The real server's socket back where the server will look for it.
+    if (std::filesystem::exists(realSocket)) {
+      std::remove(swappedSocket.c_str());
+    } else {
+      std::rename(swappedSocket.c_str(), realSocket.c_str());
+    }
+    HillsTest::TearDown();
+  }
+
+  std::string realSocket;
+  std::string swappedSocket;
+  int number = 0;
+  int listener = -1;
+};
+
+TEST_F(RefusedOnceTest, TriesAgainAndShowsTheFrames) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
+                                            std::vector<std::string>{"DISPLAY=:" + std::to_string(number)}, stderrPath);
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 20000), 1) << "the program never connected";
+  const int refused = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(refused, 0);
+  close(refused);
+  ASSERT_EQ(std::rename(realSocket.c_str(), swappedSocket.c_str()), 0);
+  // Whatever else reached the test's socket is refused too, not left waiting.
+  for (int more; (more = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    close(more);
+  }
+  window = x->FindWindow(kTitle, 20s);
+  ASSERT_NE(window, 0u) << "no window after the refused connection; stderr: " << testing::PrintToString(StderrLines());
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown());
+  x->RequestClose(window);
   ExpectCleanExit();
 }
 

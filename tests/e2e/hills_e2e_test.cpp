@@ -9,8 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -581,49 +583,49 @@ TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
 
 // ---- a server that refuses the first connection ------------------------------
 
-// The X server's socket is swapped, as a resetting server's is: display :N
-// first names a socket of the test's own that takes one connection and
-// closes it at once (the client's XOpenDisplay fails), then the real
-// server's socket (its only one: it listens on no abstract socket). The
-// program tries again after a moment and shows its frames.
+// Display :N first refuses, as a resetting server does: its abstract socket
+// (where clients look first) is the test's own, which takes one connection
+// and closes it at once, so the client's XOpenDisplay fails. Then that socket
+// is gone and :N's socket file is a link to the real server's, so the next
+// connection reaches the server. The program tries again after a moment and
+// shows its frames. (The real server keeps its own sockets: another server
+// starting meanwhile must see its display number taken.)
 class RefusedOnceTest : public HillsTest {
  protected:
   void SetUp() override {
-    server = std::make_unique<test::VirtualX>(test::ServerOptions{"1024x768x24", {"-nolisten", "local"}, false});
-    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
-    x = std::make_unique<test::XClient>(server->display());
-    ASSERT_TRUE(x->ok());
+    HillsTest::SetUp();
     realSocket = "/tmp/.X11-unix/X" + server->display().substr(1);
     for (int n = 500 + getpid() % 400; n < 1000 && number == 0; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (!std::filesystem::exists(socket) && !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(path) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        continue;
+      }
+      listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      // The abstract name: a zero byte, then the path, unterminated.
+      std::memcpy(address.sun_path + 1, path.data(), path.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(listener, 4) == 0) {
         number = n;
-        swappedSocket = socket;
+        linkPath = path;
+      } else {
+        close(listener);
+        listener = -1;
       }
     }
     ASSERT_NE(number, 0) << "no free display number";
-    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", swappedSocket.c_str());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
   }
   void TearDown() override {
     if (listener >= 0) {
       close(listener);
     }
-    // The real server's socket back where the server will look for it.
-    if (std::filesystem::exists(realSocket)) {
-      std::remove(swappedSocket.c_str());
-    } else {
-      std::rename(swappedSocket.c_str(), realSocket.c_str());
-    }
+    std::remove(linkPath.c_str());
     HillsTest::TearDown();
   }
 
   std::string realSocket;
-  std::string swappedSocket;
+  std::string linkPath;
   int number = 0;
   int listener = -1;
 };
@@ -636,11 +638,10 @@ TEST_F(RefusedOnceTest, TriesAgainAndShowsTheFrames) {
   const int refused = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(refused, 0);
   close(refused);
-  ASSERT_EQ(std::rename(realSocket.c_str(), swappedSocket.c_str()), 0);
-  // Whatever else reached the test's socket is refused too, not left waiting.
-  for (int more; (more = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-    close(more);
-  }
+  // Closed, the abstract socket refuses what else is on its way.
+  close(listener);
+  listener = -1;
+  ASSERT_EQ(link(realSocket.c_str(), linkPath.c_str()), 0);
   window = x->FindWindow(kTitle, 20s);
   ASSERT_NE(window, 0u) << "no window after the refused connection; stderr: " << testing::PrintToString(StderrLines());
   ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown());

@@ -335,7 +335,7 @@ TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
       EXPECT_NE(lines[0].find("cannot create the display device"), std::string::npos) << lines[0];
     }
     x->RequestClose(window);
-    EXPECT_EQ(program->Wait(2s), std::optional<int>(0));
+    EXPECT_EQ(program->Wait(2s), std::optional<int>(0)) << testing::PrintToString(StderrLines());
   }
   EXPECT_GT(pictures, 0);
   EXPECT_GT(refusals, 0);

@@ -708,6 +708,12 @@ class WaylandTest : public HillsTest {
     ASSERT_NE(AwaitEntry(runtimeDir, [this](const std::string& name) { return name == socket; }), "");
     output = x->FindWindow("Weston Compositor - screen0", 20s);
     ASSERT_NE(output, 0u) << "weston did not start";
+    // A client that connects in weston's first moments (its socket just
+    // made) is, now and then, never shown on this output: in 8 of 40 starts
+    // right after the socket appeared, in none of 40 a second later. Nothing
+    // the compositor says marks the end of its start, so it is given that
+    // second.
+    std::this_thread::sleep_for(1s);
   }
   void TearDown() override {
     program.reset();

@@ -689,6 +689,22 @@ std::vector<std::string> ProgramEnvUnder(const std::string& socket, const std::s
   return env;
 }
 
+// The generator's frame that a compositor's output shows, taking screenshots
+// with `grab` every 100 ms for up to 20 s; 0 if none showed.
+int FirstFrameSeen(const std::function<std::optional<test::Image>()>& grab) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    const auto image = grab();
+    // White around the square first: before the first frame nothing is worth searching for.
+    const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
+    if (frame > 0) {
+      return frame;
+    }
+  }
+  return 0;
+}
+
 class WaylandTest : public HillsTest {
  protected:
   void SetUp() override {
@@ -728,17 +744,7 @@ class WaylandTest : public HillsTest {
   // The program is not stopped meanwhile: the compositor puts each of its
   // repaints into its window in one request, so a grab sees one whole frame.
   int FrameOnOutput() {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(100ms);
-      const auto image = x->Grab(output);
-      // White around the square first: before the first frame nothing is worth searching for.
-      const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
-      if (frame > 0) {
-        return frame;
-      }
-    }
-    return 0;
+    return FirstFrameSeen([this] { return x->Grab(output); });
   }
 
   std::string runtimeDir;
@@ -843,19 +849,9 @@ class SwayTest : public HillsTest {
   // copies whole repaints), or 0 after 20 s.
   int FrameOnOutput() {
     const std::string shot = runtimeDir + "/shot.ppm";
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(100ms);
-      if (test::Run({"grim", "-t", "ppm", shot}, Env()) != 0) {
-        continue;
-      }
-      const auto image = test::ReadPpm(shot);
-      const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
-      if (frame > 0) {
-        return frame;
-      }
-    }
-    return 0;
+    return FirstFrameSeen([this, &shot] {
+      return test::Run({"grim", "-t", "ppm", shot}, Env()) == 0 ? test::ReadPpm(shot) : std::nullopt;
+    });
   }
 
   std::string runtimeDir;

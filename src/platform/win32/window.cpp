@@ -109,10 +109,6 @@ Window* FromHandle(HWND window) {
   return &w;
 }
 
-RECT Window::AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const {
-  return stale || lastSource != source ? platform::WholeFrame(frame) : changed;
-}
-
 Window* FromSdlId(std::uint32_t id) {
   for (Window& w : windows) {
     if (w.used && !w.destroying && w.sdlId == id) {

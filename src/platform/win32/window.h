@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "internal/frame_copy.h"
 #include "internal/window_present.h"
 
 struct SDL_Window;
@@ -68,7 +69,9 @@ struct Window {
   }
   // What of `frame` goes to the window: `changed`, or the whole frame when the
   // window shows something else than the last frame from `source`.
-  RECT AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const;
+  RECT AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const {
+    return stale || lastSource != source ? platform::WholeFrame(frame) : changed;
+  }
   // The frame from `source` is what the window shows now.
   void Presented(const void* source) {
     stale = false;

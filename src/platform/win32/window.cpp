@@ -40,9 +40,8 @@ void SetIcon(Window& w) {
   if (icon == nullptr) {
     return;  // the window system shows its default icon
   }
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(icon->data), icon->width, icon->height, 32,
-                                         icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(icon->data), icon->width, icon->height,
+                                                            32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(w.sdl, surface);
     SDL_FreeSurface(surface);

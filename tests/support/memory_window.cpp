@@ -62,7 +62,7 @@ bool PresentToWindow(HWND window, const void* source, const FrameView& frame, co
   if (w == nullptr) {
     return false;
   }
-  const RECT area = w->stale || w->lastSource != source ? WholeFrame(frame) : changed;
+  const RECT area = AreaToPresent(w->stale, w->lastSource, source, frame, changed);
   w->lastWritten = CopyFrame(frame, area, PixelTarget{w->pixels.data(), w->width, w->height, w->width});
   w->lastSource = source;
   w->stale = false;

@@ -22,6 +22,7 @@
 #include <new>
 
 #include "internal/frame_copy.h"
+#include "win32/frame_memory.h"
 #include "win32/video.h"
 
 #if defined(__SSE2__)
@@ -35,9 +36,6 @@ namespace {
 // Images the server may hold at once: the program runs at most this many
 // frames ahead of what the server has put on the screen.
 constexpr int kImages = 3;
-
-// What an image lacks when it holds nothing of any frame (clipped to the frame when copied).
-constexpr RECT kEverything{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
 
 constexpr std::uint8_t kBadWindow = 3;
 constexpr std::uint8_t kBadDrawable = 9;
@@ -96,6 +94,16 @@ std::uint32_t Place(std::uint32_t value, const Channel& c) {
 std::uint32_t Convert(const PixelFormat& f, std::uint32_t xrgb) {
   return f.opaque | Place((xrgb >> 16) & 0xFFu, f.red) | Place((xrgb >> 8) & 0xFFu, f.green) |
          Place(xrgb & 0xFFu, f.blue);
+}
+
+// Stores a converted pixel at column `x` of an image's row.
+void StorePixel(const PixelFormat& f, std::uint8_t* row, LONG x, std::uint32_t pixel) {
+  if (f.bytesPerPixel == 2) {
+    const auto narrow = static_cast<std::uint16_t>(pixel);
+    std::memcpy(row + x * 2, &narrow, 2);
+  } else {
+    std::memcpy(row + x * 4, &pixel, 4);
+  }
 }
 
 }  // namespace
@@ -212,16 +220,9 @@ void FreeImages(PresentQueue& q) {
 
 // Memory the server reads without a copy; false when it cannot attach it.
 bool AttachByDescriptor(PresentQueue& q, Image& image) {
-  const int fd = memfd_create("hills-frame", MFD_CLOEXEC);
+  void* pixels = nullptr;
+  const int fd = MapFrameMemory(image.bytes, pixels);
   if (fd < 0) {
-    return false;
-  }
-  void* pixels = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(image.bytes)) == 0) {
-    pixels = mmap(nullptr, image.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  if (pixels == MAP_FAILED) {
-    close(fd);
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
@@ -269,6 +270,40 @@ bool AllocatePlain(Image& image) {
   return image.data != nullptr;
 }
 
+// An image of `image.bytes` in the memory the queue uses.
+bool MakeImage(PresentQueue& q, Image& image) {
+  switch (q.memory) {
+    case Memory::FileDescriptor:
+      return AttachByDescriptor(q, image);
+    case Memory::SystemV:
+      return AttachSystemV(q, image);
+    case Memory::Plain:
+      return AllocatePlain(image);
+    case Memory::Unknown:
+      break;
+  }
+  return false;
+}
+
+// Images of the first one's size, in the memory the server takes, until
+// there are `count` or memory runs out (fewer images in flight are still
+// correct). A plain image is copied into its request: one is enough.
+void AddImages(PresentQueue& q, int count) {
+  if (q.memory == Memory::Plain) {
+    return;
+  }
+  for (int i = q.imageCount; i < count; ++i) {
+    Image& image = q.images[i];
+    image.bytes = q.images[0].bytes;
+    if (!MakeImage(q, image)) {
+      image = Image{};
+      return;
+    }
+    image.stale = platform::kAnyWholeFrame;
+    q.imageCount = i + 1;
+  }
+}
+
 // `count` images of the window's size (at least one, else false); the first
 // time, the memory the server takes.
 bool Allocate(PresentQueue& q, int width, int height, int count) {
@@ -285,63 +320,33 @@ bool Allocate(PresentQueue& q, int width, int height, int count) {
       return false;
     }
   }
-  if (q.memory == Memory::Unknown) {
-    Image probe;
-    probe.bytes = bytes;
-    if (q.shmFd && AttachByDescriptor(q, probe)) {
-      q.memory = Memory::FileDescriptor;
-    } else if (q.shmPresent && AttachSystemV(q, probe)) {
-      q.memory = Memory::SystemV;
-    } else {
-      q.memory = Memory::Plain;
-      AllocatePlain(probe);
-    }
-    if (probe.data == nullptr) {
-      return false;
-    }
-    q.images[0] = probe;
-    q.imageCount = 1;
+  Image first;
+  first.bytes = bytes;
+  if (q.memory != Memory::Unknown) {
+    MakeImage(q, first);
+  } else if (q.shmFd && AttachByDescriptor(q, first)) {
+    q.memory = Memory::FileDescriptor;
+  } else if (q.shmPresent && AttachSystemV(q, first)) {
+    q.memory = Memory::SystemV;
+  } else {
+    q.memory = Memory::Plain;
+    AllocatePlain(first);
   }
-  // A plain image is copied into its request: one is enough.
-  if (q.memory == Memory::Plain) {
-    count = 1;
+  if (first.data == nullptr) {
+    return false;
   }
-  for (int i = q.imageCount; i < count; ++i) {
-    Image& image = q.images[i];
-    image.bytes = bytes;
-    const bool made = q.memory == Memory::FileDescriptor ? AttachByDescriptor(q, image)
-                      : q.memory == Memory::SystemV      ? AttachSystemV(q, image)
-                                                         : AllocatePlain(image);
-    if (!made) {
-      image = Image{};
-      break;  // fewer images in flight, still correct
-    }
-    q.imageCount = i + 1;
-  }
-  for (int i = 0; i < q.imageCount; ++i) {
-    q.images[i].stale = kEverything;
-  }
-  return q.imageCount > 0;
+  first.stale = platform::kAnyWholeFrame;
+  q.images[0] = first;
+  q.imageCount = 1;
+  AddImages(q, count);
+  return true;
 }
 
 // The images beyond the first, as memory allows: fewer only means that the
 // program waits for the server sooner.
 void Grow(PresentQueue& q) {
   q.grown = true;
-  if (q.memory == Memory::Plain) {
-    return;
-  }
-  for (int i = q.imageCount; i < kImages; ++i) {
-    Image& image = q.images[i];
-    image.bytes = q.images[0].bytes;
-    const bool made = q.memory == Memory::FileDescriptor ? AttachByDescriptor(q, image) : AttachSystemV(q, image);
-    if (!made) {
-      image = Image{};
-      return;
-    }
-    image.stale = kEverything;
-    q.imageCount = i + 1;
-  }
+  AddImages(q, kImages);
 }
 
 // The next image, once the server is done with it.
@@ -387,13 +392,7 @@ RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& fr
       const std::uint32_t* from = q.staging + static_cast<std::ptrdiff_t>(y) * q.width;
       std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * q.stride;
       for (LONG x = written.left; x < written.right; ++x) {
-        const std::uint32_t pixel = Convert(q.format, from[x]);
-        if (q.format.bytesPerPixel == 2) {
-          const auto narrow = static_cast<std::uint16_t>(pixel);
-          std::memcpy(row + x * 2, &narrow, 2);
-        } else {
-          std::memcpy(row + x * 4, &pixel, 4);
-        }
+        StorePixel(q.format, row, x, Convert(q.format, from[x]));
       }
     }
     return written;
@@ -625,17 +624,12 @@ bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = image->data + static_cast<std::ptrdiff_t>(y) * q.stride;
     for (int x = 0; x < width; ++x) {
-      if (q.format.bytesPerPixel == 2) {
-        const auto narrow = static_cast<std::uint16_t>(pixel);
-        std::memcpy(row + x * 2, &narrow, 2);
-      } else {
-        std::memcpy(row + x * 4, &pixel, 4);
-      }
+      StorePixel(q.format, row, x, pixel);
     }
   }
   // Every image, this one included, lacks the next frame as a whole.
   for (int i = 0; i < q.imageCount; ++i) {
-    q.images[i].stale = kEverything;
+    q.images[i].stale = platform::kAnyWholeFrame;
   }
   Put(q, *image, RECT{0, 0, width, height});
   return Usable(q);

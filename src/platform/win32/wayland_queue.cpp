@@ -14,6 +14,7 @@
 #include <new>
 
 #include "internal/frame_copy.h"
+#include "win32/frame_memory.h"
 #include "win32/video.h"
 
 namespace win32 {
@@ -21,7 +22,6 @@ namespace win32 {
 namespace {
 
 constexpr int kBuffers = 3;
-constexpr RECT kEverything{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
 
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -84,16 +84,9 @@ bool Allocate(WaylandQueue& q, int width, int height) {
   const int stride = width * 4;
   const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   for (int i = 0; i < kBuffers; ++i) {
-    const int fd = memfd_create("hills-frame", MFD_CLOEXEC);
+    void* pixels = nullptr;
+    const int fd = MapFrameMemory(bytes, pixels);
     if (fd < 0) {
-      break;
-    }
-    void* pixels = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-      pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
-    if (pixels == MAP_FAILED) {
-      close(fd);
       break;
     }
     wl_shm_pool* pool = wl_shm_create_pool(q.shm, fd, static_cast<std::int32_t>(bytes));
@@ -104,7 +97,7 @@ bool Allocate(WaylandQueue& q, int width, int height) {
     b.buffer = buffer;
     b.pixels = static_cast<std::uint32_t*>(pixels);
     b.bytes = bytes;
-    b.stale = kEverything;
+    b.stale = platform::kAnyWholeFrame;
     wl_buffer_add_listener(buffer, &kBufferListener, &b);
     q.count = i + 1;
   }
@@ -241,7 +234,7 @@ bool WaylandFill(WaylandQueue& q, std::uint32_t colour, int width, int height) {
     b->pixels[i] = colour;
   }
   for (int i = 0; i < q.count; ++i) {
-    q.buffers[i].stale = kEverything;
+    q.buffers[i].stale = platform::kAnyWholeFrame;
   }
   Commit(q, *b, RECT{0, 0, width, height});
   return Usable(q);

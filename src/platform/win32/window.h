@@ -70,7 +70,7 @@ struct Window {
   // What of `frame` goes to the window: `changed`, or the whole frame when the
   // window shows something else than the last frame from `source`.
   RECT AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const {
-    return stale || lastSource != source ? platform::WholeFrame(frame) : changed;
+    return platform::AreaToPresent(stale, lastSource, source, frame, changed);
   }
   // The frame from `source` is what the window shows now.
   void Presented(const void* source) {

@@ -523,10 +523,8 @@ bool LocalConnection(xcb_connection_t* c) {
 
 }  // namespace
 
-QueueOpening OpenPresentQueue(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
+  if (info.subsystem != SDL_SYSWM_X11) {
     return {};
   }
   xcb_connection_t* c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
@@ -642,7 +640,5 @@ void PollPresentQueue(PresentQueue& q) {
 }
 
 bool PresentWindowGone(const PresentQueue& q) { return q.gone; }
-
-std::uint32_t PresentWindowId(const PresentQueue& q) { return q.window; }
 
 }  // namespace win32

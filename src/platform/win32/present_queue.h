@@ -11,7 +11,7 @@
 
 #include "internal/window_present.h"
 
-struct SDL_Window;
+struct SDL_SysWMinfo;
 
 namespace win32 {
 
@@ -28,7 +28,7 @@ struct QueueOpening {
   int unsupportedDepth = 0;
   bool outOfMemory = false;
 };
-QueueOpening OpenPresentQueue(SDL_Window* window);
+QueueOpening OpenPresentQueue(const SDL_SysWMinfo& window);
 // Gives back what the queue holds. Images the server may still be reading
 // stay valid for it: its own mapping or its copy outlives ours.
 void ClosePresentQueue(PresentQueue* queue);
@@ -46,7 +46,5 @@ void PollPresentQueue(PresentQueue& queue);
 // True once the server has said that the window no longer exists (another
 // client destroyed it).
 bool PresentWindowGone(const PresentQueue& queue);
-// The X window the queue presents into.
-std::uint32_t PresentWindowId(const PresentQueue& queue);
 
 }  // namespace win32

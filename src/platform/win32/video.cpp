@@ -1,8 +1,8 @@
 // Video start-up: chooses the window system's driver, so that SDL never
-// falls back silently to its offscreen or dummy drivers, asks for its native
-// software framebuffer (the OpenGL-emulated one is several times slower
-// under a software renderer), and turns SIGINT, SIGTERM and SIGHUP into close
-// requests instead of SDL's quit event.
+// falls back silently to its offscreen or dummy drivers, sets up the window
+// surface SDL gives where no present queue of ours can be made, and turns
+// SIGINT, SIGTERM and SIGHUP into close requests instead of SDL's quit
+// event. Then it watches the connection for the display going away.
 #include "win32/video.h"
 
 #include <SDL.h>
@@ -221,11 +221,9 @@ bool EnsureVideo() {
   return true;
 }
 
-void WatchConnection(SDL_Window* window) {
+void WatchConnection(const SDL_SysWMinfo& info) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!watching && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+  if (!watching && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnIOError);
     previousErrorHandler = XSetErrorHandler(OnXError);
     watchedDisplay = info.info.x11.display;
@@ -234,13 +232,11 @@ void WatchConnection(SDL_Window* window) {
   }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  SDL_SysWMinfo wl;
-  SDL_VERSION(&wl.version);
-  if (watchedWayland == nullptr && SDL_GetWindowWMInfo(window, &wl) == SDL_TRUE && wl.subsystem == SDL_SYSWM_WAYLAND) {
-    watchedWayland = wl.info.wl.display;
+  if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
+    watchedWayland = info.info.wl.display;
   }
 #endif
-  (void)window;
+  (void)info;
 }
 
 void CheckConnection() {
@@ -261,15 +257,13 @@ void SettleErrors() {
 #endif
 }
 
-std::uint32_t XWindowOf(SDL_Window* window) {
+std::uint32_t XWindowOf(const SDL_SysWMinfo& info) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+  if (info.subsystem == SDL_SYSWM_X11) {
     return static_cast<std::uint32_t>(info.info.x11.window);
   }
 #else
-  (void)window;
+  (void)info;
 #endif
   return 0;
 }

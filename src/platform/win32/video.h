@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct SDL_Window;
+struct SDL_SysWMinfo;
 
 namespace win32 {
 
@@ -30,10 +30,11 @@ void ReportCannotOpen(const char* why);
 // errors those raise meet this layer's handler: SDL puts Xlib's own back
 // before it closes the connection.
 void SettleErrors();
-// The X window behind `window`, or 0 when SDL does not show it through X11.
-std::uint32_t XWindowOf(SDL_Window* window);
-// Watches the connection behind `window` for the server going away.
-void WatchConnection(SDL_Window* window);
+// The X window behind a window SDL describes, or 0 when SDL does not show it
+// through X11.
+std::uint32_t XWindowOf(const SDL_SysWMinfo& window);
+// Watches the connection behind a window SDL describes for the server going away.
+void WatchConnection(const SDL_SysWMinfo& window);
 // Looks at the connection for an error the window library did not act on
 // (a Wayland compositor that went away).
 void CheckConnection();

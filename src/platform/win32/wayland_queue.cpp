@@ -161,10 +161,8 @@ bool Ready(WaylandQueue& q, int width, int height) {
 
 }  // namespace
 
-WaylandQueue* OpenWaylandQueue(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+WaylandQueue* OpenWaylandQueue(const SDL_SysWMinfo& info) {
+  if (info.subsystem != SDL_SYSWM_WAYLAND) {
     return nullptr;
   }
   auto* q = new (std::nothrow) WaylandQueue;

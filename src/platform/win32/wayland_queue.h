@@ -7,14 +7,14 @@
 
 #include "internal/window_present.h"
 
-struct SDL_Window;
+struct SDL_SysWMinfo;
 
 namespace win32 {
 
 class WaylandQueue;
 
 // A queue for `window`, when SDL shows it through Wayland; null otherwise.
-WaylandQueue* OpenWaylandQueue(SDL_Window* window);
+WaylandQueue* OpenWaylandQueue(const SDL_SysWMinfo& window);
 void CloseWaylandQueue(WaylandQueue* queue);
 
 // Shows `frame`, scaled to the `width` x `height` window, by one commit of a

@@ -11,6 +11,7 @@
 #include "win32/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <array>
 #include <cstdio>
@@ -162,8 +163,14 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     return nullptr;
   }
 
-  WatchConnection(sdl);
-  const QueueOpening opening = OpenPresentQueue(sdl);
+  // What the window system knows of the window: its connection, its X window.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE) {
+    info.subsystem = SDL_SYSWM_UNKNOWN;
+  }
+  WatchConnection(info);
+  const QueueOpening opening = OpenPresentQueue(info);
   if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
@@ -193,8 +200,8 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.height = height;
   w.Redraw();
   w.queue = opening.queue;
-  w.wayland = OpenWaylandQueue(sdl);
-  w.xid = XWindowOf(sdl);
+  w.wayland = OpenWaylandQueue(info);
+  w.xid = XWindowOf(info);
   ++windowClass->windows;
   SetIcon(w);
   const HWND hwnd = HandleOf(w);

@@ -2,30 +2,33 @@
 .PHONY: run test package bench soak clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The package's architecture: this machine's, or arm64 (cross-built).
+ARCH ?= $(shell dpkg --print-architecture)
 
 # Builds a release and runs hills on your display (or, without one, in a
-# virtual X server, keeping a screenshot).
+# virtual X server, keeping a screenshot). Installs what building and
+# running need.
 run:
-	@bash scripts/install-deps.sh
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS) >/dev/null
-	@bash scripts/run.sh build/release/src/hills
+	@bash scripts/install-deps.sh run
+	@cmake --preset run >/dev/null
+	@cmake --build --preset run -j $(JOBS) >/dev/null
+	@bash scripts/run.sh build/run/src/hills
 
-# Builds and runs every test: the release build, then the sanitizer build.
+# Builds and runs every test: the release build, the arm64 build, then the
+# sanitizer build. Installs the test tools too.
 test:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 	@bash scripts/test.sh
 
-# Builds a release and its Debian package, build/release/hills_<version>_<arch>.deb.
+# Builds the Debian package, build/hills_<version>_<ARCH>.deb, as a Debian
+# package build does (the distribution's flags).
 package:
-	@bash scripts/install-deps.sh
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS) >/dev/null
-	@cpack --preset release
+	@bash scripts/install-deps.sh package $(ARCH)
+	@bash scripts/package.sh $(ARCH)
 
 # The benchmarks and the whole program against the floor (not part of test).
 bench:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh bench
 	@bash bench/run.sh
 
 # Ten minutes of hills in a virtual X server, memory and frames sampled.

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" --target hills hills_soak >/dev/null
 build/bench/bench/hills_soak build/bench/src/hills "${1:-600}" "${2:-3}"

@@ -46,14 +46,25 @@ def png(pixels):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+SIZES = (16, 32, 48, 64, 128, 256)
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
-    icon = draw(32)
+    # Icon 107 holds an image of every size a desktop asks a window for; the
+    # desktop entry's icons are the same pictures.
     with open(f"{root}/src/app/icon_107.inc", "w") as out:
-        out.write("// Icon 107 of the program's module, 32 x 32 ARGB: drawn by scripts/make-icon.py.\n")
-        for row in icon:
-            out.write(" ".join(f"0x{p:08X}u," for p in row) + "\n")
-    for size in (16, 32, 48, 64, 128, 256):
+        out.write("// Icon 107 of the program's module, one ARGB image a size: drawn by scripts/make-icon.py.\n")
+        for size in SIZES:
+            out.write(f"constexpr std::uint32_t kIcon{size}[] = {{\n")
+            for row in draw(size):
+                out.write(",".join(f"0x{p:08X}" for p in row) + ",\n")
+            out.write("};\n")
+        out.write("constexpr MODULE_ICON_IMAGE kIconImages[] = {\n")
+        for size in SIZES:
+            out.write(f"    {{{size}, {size}, kIcon{size}}},\n")
+        out.write("};\n")
+    for size in SIZES:
         with open(f"{root}/resources/icons/{size}x{size}/hills.png", "wb") as out:
             out.write(png(draw(size)))
 

@@ -4,8 +4,8 @@
 # prints the exit code and the screenshot's path.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bin=${1:-build/release/src/hills}
-shot_tool=build/release/tests/hills_screenshot
+bin=${1:-build/run/src/hills}
+shot_tool=build/run/tests/support/hills_screenshot
 title="Direct3D (DX9) - Full Screen"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -194,7 +194,27 @@ TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
   EXPECT_TRUE(x->Undecorated(window));
   EXPECT_EQ(x->Title(window), kTitle);
-  EXPECT_EQ(x->IconSize(window), (std::pair<long, long>{32, 32}));  // icon 107 of the program
+  // Icon 107 of the program, in every size a desktop asks for.
+  std::vector<long> sizes;
+  for (const auto& image : x->Icon(window)) {
+    EXPECT_EQ(image.width, image.height);
+    EXPECT_EQ(image.pixels.front(), 0xFFFFFFFFu);  // its white rim
+    sizes.push_back(image.width);
+  }
+  EXPECT_EQ(sizes, (std::vector<long>{16, 32, 48, 64, 128, 256}));
+  // The window names its desktop entry, by the entry's file name and its
+  // StartupWMClass, so that a dock shows the entry's name and icon for it.
+  const std::filesystem::path entry = HILLS_DESKTOP_ENTRY;
+  std::ifstream entryText(entry);
+  std::string line, startupClass;
+  while (std::getline(entryText, line)) {
+    if (line.rfind("StartupWMClass=", 0) == 0) {
+      startupClass = line.substr(line.find('=') + 1);
+    }
+  }
+  const auto names = x->Class(window);
+  EXPECT_EQ(names.second, entry.stem().string());
+  EXPECT_EQ(names.second, startupClass);
   ExpectFramesGoOn();
   EndWithEscape();
 }

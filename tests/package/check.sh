@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Checks of what a Debian desktop install ships, with Debian's own tools.
-# Usage: check.sh build DIR CPACK CONFIG | desktop FILE | metainfo FILE | manual FILE | contents DIR | lintian DIR | unpacked DIR E2E_TESTS
-# where DIR holds the one hills_<version>_<arch>.deb that CPack made.
+# Checks of what a Debian desktop install ships, with Debian's own tools, and
+# of how the package is built.
+# Usage: check.sh build SRC ARCH DIR | reproducible SRC ARCH DIR | flags SRC ARCH DIR
+#                 | permissions DIR | stripped DIR | contents DIR VERSION | lintian DIR
+#                 | unpacked DIR E2E_TESTS | desktop FILE | metainfo FILE | manual FILE
+# where SRC is the source tree, ARCH the package's architecture and DIR holds
+# the one hills_<version>_<ARCH>.deb that the package build made.
 set -euo pipefail
 
 package() {
@@ -12,8 +16,63 @@ package() {
 
 case "$1" in
   build)
-    rm -rf "$2"
-    "$3" --config "$4" -B "$2"
+    # As a builder whose umask lets nobody else read what it makes.
+    rm -rf "$4"
+    umask 077
+    bash "$2/scripts/package.sh" "$3" "$4" "$4/build" >/dev/null
+    ;;
+  reproducible)
+    # The same source in another folder, built again: the same bytes.
+    deb=$(package "$4")
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' EXIT
+    tar -C "$2" --exclude=./build -cf - . | tar -C "$copy" -xf -
+    bash "$copy/scripts/package.sh" "$3" "$copy/out" "$copy/build/package" >/dev/null
+    again=$(package "$copy/out")
+    cmp "$deb" "$again" || { echo "built in $copy, the package differs from $deb"; exit 1; }
+    ;;
+  flags)
+    # A distribution's flags, the fortify level of its own among them, are
+    # taken, with every protection, and a warning they cause fails nothing.
+    rm -rf "$4"
+    CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3" bash "$2/scripts/package.sh" "$3" "$4" "$4/build" >/dev/null
+    package "$4" >/dev/null
+    commands="$4/build/compile_commands.json"
+    for f in -D_FORTIFY_SOURCE=3 -fstack-protector-strong -fstack-clash-protection -ffile-prefix-map=; do
+      grep -qF -- "$f" "$commands" || { echo "the package was built without $f"; exit 1; }
+    done
+    case "$3" in
+      amd64) grep -qF -- -fcf-protection "$commands" || { echo "no -fcf-protection"; exit 1; } ;;
+      arm64) grep -qF -- -mbranch-protection=standard "$commands" || { echo "no branch protection"; exit 1; } ;;
+    esac
+    if grep -oE -- '-Werror(=[a-z-]+)?' "$commands" | grep -qvx -- '-Werror=format-security'; then
+      echo "the package build makes warnings errors"
+      exit 1
+    fi
+    ;;
+  permissions)
+    # Directories 0755, the program 0755, every other file 0644, all root's.
+    deb=$(package "$2")
+    bad=$(dpkg-deb -c "$deb" | awk '
+      $2 != "root/root" { print; next }
+      $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
+      $NF == "./usr/games/hills" { if ($1 != "-rwxr-xr-x") print; next }
+      { if ($1 != "-rw-r--r--") print }')
+    [ -z "$bad" ] || { echo "wrong owner or mode:"; echo "$bad"; exit 1; }
+    ;;
+  stripped)
+    # As dh_strip leaves a program: no symbol table, no .comment section.
+    deb=$(package "$2")
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$deb" "$root"
+    sections=$(readelf -W -S "$root/usr/games/hills")
+    for s in .comment .symtab .note; do
+      if grep -qE "\] \$s +" <<<"$sections"; then
+        echo "the program keeps its $s section"
+        exit 1
+      fi
+    done
     ;;
   desktop)
     # Errors fail the validator; warnings and hints are printed, and fail here.
@@ -41,6 +100,13 @@ case "$1" in
     depends=$(dpkg-deb -f "$deb" Depends)
     grep -q 'libsdl2-2.0-0' <<<"$depends" || { echo "Depends lacks SDL: $depends"; exit 1; }
     [ "$(dpkg-deb -f "$deb" Version)" = "$3" ] || { echo "version $(dpkg-deb -f "$deb" Version), not $3"; exit 1; }
+    # The menu lists it among the games, and the window names its entry.
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$deb" "$root"
+    entry="$root/usr/share/applications/io.github.hillsproject.hills.desktop"
+    grep -qx 'Categories=Game;.*' "$entry" || { echo "not in the games menu: $(grep Categories "$entry")"; exit 1; }
+    grep -qx 'StartupWMClass=io.github.hillsproject.hills' "$entry" || { echo "the entry names no window class"; exit 1; }
     ;;
   lintian)
     deb=$(package "$2")
@@ -48,11 +114,25 @@ case "$1" in
     lintian --fail-on error,warning --pedantic "$deb" 2> >(grep -v 'running with root privileges' >&2)
     ;;
   unpacked)
+    # The packaged program, unpacked, run to its first exact frames and
+    # Escape; a program of another architecture runs under qemu-user.
     deb=$(package "$2")
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb -x "$deb" "$root"
-    out=$(HILLS_E2E_BINARY="$root/usr/games/hills" "$3" \
+    program="$root/usr/games/hills"
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+      case "$arch" in
+        arm64) emulator=qemu-aarch64 ;;
+        amd64) emulator=qemu-x86_64 ;;
+        *) echo "no emulator for $arch"; exit 1 ;;
+      esac
+      printf '#!/bin/sh\nexec %s -L / "%s" "$@"\n' "$emulator" "$program" >"$root/hills-emulated"
+      chmod +x "$root/hills-emulated"
+      program="$root/hills-emulated"
+    fi
+    out=$(HILLS_E2E_BINARY="$program" "$3" \
           --gtest_filter='HillsTest.BorderlessWindowAtTheCornerShowingTheGeneratorsFrames' 2>&1) || { echo "$out"; exit 1; }
     echo "$out"
     grep -qF '[  PASSED  ] 1 test.' <<<"$out"

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -25,13 +26,18 @@
 namespace {
 
 // This test module's resources: two icons, as a resource compiler would
-// leave them, and the window layer must find them by number.
+// leave them, and the window layer must find them by number. The wide one
+// has two sizes, and a window shows both.
 constexpr WORD kWideIcon = 7;
 constexpr WORD kTallIcon = 9;
 constexpr std::uint32_t kWidePixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFF808080u, 0xFFFFFFFFu, 0xFF000000u};
+constexpr std::uint32_t kWideLargePixels[] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u,
+                                              0xFFD0E0F0u, 0xFF010203u, 0xFF040506u, 0xFF070809u};
 constexpr std::uint32_t kTallPixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFF404040u};
-constexpr MODULE_RESOURCE kWide{RESOURCE_ICON, kWideIcon, 3, 2, kWidePixels};
-constexpr MODULE_RESOURCE kTall{RESOURCE_ICON, kTallIcon, 1, 4, kTallPixels};
+constexpr MODULE_ICON_IMAGE kWideImages[] = {{3, 2, kWidePixels}, {4, 2, kWideLargePixels}};
+constexpr MODULE_ICON_IMAGE kTallImages[] = {{1, 4, kTallPixels}};
+constexpr MODULE_RESOURCE kWide{RESOURCE_ICON, kWideIcon, 2, kWideImages};
+constexpr MODULE_RESOURCE kTall{RESOURCE_ICON, kTallIcon, 1, kTallImages};
 MODULE_RESOURCE_ENTRY(wideEntry, kWide);
 MODULE_RESOURCE_ENTRY(tallEntry, kTall);
 
@@ -301,7 +307,14 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height, g->border}), (std::vector<int>{0, 0, 800, 600, 0}));
   EXPECT_TRUE(x->Undecorated(xw));
-  EXPECT_EQ(x->IconSize(xw), (std::pair<long, long>{3, 2}));  // the class's icon, out of the module's resources
+  // The class's icon, out of the module's resources: both its images.
+  const auto icon = x->Icon(xw);
+  ASSERT_EQ(icon.size(), 2u);
+  EXPECT_EQ((std::vector<long>{icon[0].width, icon[0].height, icon[1].width, icon[1].height}),
+            (std::vector<long>{3, 2, 4, 2}));
+  EXPECT_EQ(icon[0].pixels, std::vector<std::uint32_t>(std::begin(kWidePixels), std::end(kWidePixels)));
+  EXPECT_EQ(icon[1].pixels, std::vector<std::uint32_t>(std::begin(kWideLargePixels), std::end(kWideLargePixels)));
+  EXPECT_EQ(x->Class(xw).second, HILLS_APP_ID);  // the application's windows name it
 }
 
 // ---- showing and painting ---------------------------------------------------

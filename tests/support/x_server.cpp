@@ -312,22 +312,48 @@ bool XClient::Undecorated(unsigned long window) {
   return undecorated;
 }
 
-std::pair<long, long> XClient::IconSize(unsigned long window) {
+std::vector<XClient::IconImage> XClient::Icon(unsigned long window) {
   const Atom icon = XInternAtom(display_, "_NET_WM_ICON", True);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
+  std::vector<IconImage> images;
   if (icon == None ||
-      XGetWindowProperty(display_, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-          Success ||
+      XGetWindowProperty(display_, window, icon, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success ||
       data == nullptr) {
-    return {0, 0};
+    return images;
   }
-  const auto* values = reinterpret_cast<long*>(data);
-  const std::pair<long, long> size = count >= 2 ? std::pair{values[0], values[1]} : std::pair{0L, 0L};
+  // Format 32 comes as longs, whatever their size.
+  const auto* values = reinterpret_cast<const long*>(data);
+  for (unsigned long at = 0; at + 2 <= count;) {
+    IconImage image{values[at], values[at + 1], {}};
+    at += 2;
+    const auto n = static_cast<unsigned long>(image.width * image.height);
+    if (image.width <= 0 || image.height <= 0 || n > count - at) {
+      break;
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+      image.pixels.push_back(static_cast<std::uint32_t>(values[at + i]));
+    }
+    at += n;
+    images.push_back(std::move(image));
+  }
   XFree(data);
-  return size;
+  return images;
+}
+
+std::pair<std::string, std::string> XClient::Class(unsigned long window) {
+  XClassHint hint{};
+  if (XGetClassHint(display_, window, &hint) == 0) {
+    return {};
+  }
+  std::pair<std::string, std::string> names{hint.res_name != nullptr ? hint.res_name : "",
+                                            hint.res_class != nullptr ? hint.res_class : ""};
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return names;
 }
 
 std::optional<Image> XClient::Grab(unsigned long window) {

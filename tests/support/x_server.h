@@ -100,8 +100,15 @@ class XClient {
   // True when the window asks the window manager for no decorations.
   bool Undecorated(unsigned long window);
   bool Viewable(unsigned long window);
-  // The width and height of the window's icon (_NET_WM_ICON), or 0 x 0.
-  std::pair<long, long> IconSize(unsigned long window);
+  // The images of the window's icon (_NET_WM_ICON), in the order it lists them.
+  struct IconImage {
+    long width = 0;
+    long height = 0;
+    std::vector<std::uint32_t> pixels;  // ARGB, rows from the top
+  };
+  std::vector<IconImage> Icon(unsigned long window);
+  // The window's WM_CLASS: its instance name and its class, or two empty strings.
+  std::pair<std::string, std::string> Class(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
   // The close request of a window manager: a WM_DELETE_WINDOW client message.
   void RequestClose(unsigned long window);

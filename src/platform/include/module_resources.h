@@ -12,11 +12,18 @@
 // The kinds of resource, by the numbers RT_ICON and its neighbours stand for.
 constexpr WORD RESOURCE_ICON = 3;
 
-struct MODULE_RESOURCE {
-  WORD type;  // RESOURCE_ICON: `data` holds width * height ARGB pixels, rows from the top
-  WORD id;    // the number MAKEINTRESOURCEA names it by
+// One image of an icon: width * height ARGB pixels, rows from the top. An
+// icon holds one image for each size it is drawn at, as an icon group does.
+struct MODULE_ICON_IMAGE {
   int width;
   int height;
+  const std::uint32_t* pixels;
+};
+
+struct MODULE_RESOURCE {
+  WORD type;         // RESOURCE_ICON: `data` holds `count` MODULE_ICON_IMAGEs, smallest first
+  WORD id;           // the number MAKEINTRESOURCEA names it by
+  int count;         // how many records `data` holds
   const void* data;
 };
 

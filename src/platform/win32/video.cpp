@@ -195,6 +195,11 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   // A window of this platform does not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Windows name the application they belong to (the X11 class, the
+  // Wayland app id) as its desktop entry is named, so that a dock or a task
+  // switcher finds the entry and its icon; the user's own choice stands.
+  setenv("SDL_VIDEO_X11_WMCLASS", HILLS_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
   InstallCloseSignals();
   connecting = 1;
   bool connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;

@@ -23,6 +23,7 @@
 #include "win32/video.h"
 #include "win32/wayland_queue.h"
 #include "win32/window_class.h"
+#include "win32/window_icon.h"
 
 namespace win32 {
 
@@ -35,19 +36,6 @@ constexpr int kDefaultHeight = 480;
 constinit std::array<Window, kMaxWindows> windows{};
 
 LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
-
-void SetIcon(Window& w) {
-  const Icon* icon = FindIcon(w.windowClass->icon);
-  if (icon == nullptr) {
-    return;  // the window system shows its default icon
-  }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(icon->data), icon->width, icon->height,
-                                                            32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (surface != nullptr) {
-    SDL_SetWindowIcon(w.sdl, surface);
-    SDL_FreeSurface(surface);
-  }
-}
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
@@ -203,7 +191,9 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.wayland = OpenWaylandQueue(info);
   w.xid = XWindowOf(info);
   ++windowClass->windows;
-  SetIcon(w);
+  if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr) {
+    SetWindowIcon(sdl, info, *icon);  // without one, the window system shows its default icon
+  }
   const HWND hwnd = HandleOf(w);
 
   CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),

@@ -1,0 +1,89 @@
+// A window's icon, from an icon of the module's resources: every image of it
+// on X11 (_NET_WM_ICON holds each size, and the desktop picks the one it
+// draws), the one nearest 32 pixels elsewhere.
+#include "win32/window_icon.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace win32 {
+
+namespace {
+
+std::span<const MODULE_ICON_IMAGE> Images(const Icon& icon) {
+  if (icon.data == nullptr || icon.count <= 0) {
+    return {};
+  }
+  return {static_cast<const MODULE_ICON_IMAGE*>(icon.data), static_cast<std::size_t>(icon.count)};
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// _NET_WM_ICON: width, height and the ARGB pixels of each image in turn, as
+// 32-bit values, which Xlib takes as longs. A large icon is more than one
+// request holds without BIG-REQUESTS, so it goes in pieces, each appended to
+// the last.
+void SetXIcon(Display* display, ::Window window, std::span<const MODULE_ICON_IMAGE> images) {
+  std::vector<long> values;
+  for (const MODULE_ICON_IMAGE& image : images) {
+    if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) {
+      continue;
+    }
+    values.push_back(image.width);
+    values.push_back(image.height);
+    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    values.insert(values.end(), image.pixels, image.pixels + count);
+  }
+  const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+  if (values.empty() || property == None) {
+    return;
+  }
+  long room = XExtendedMaxRequestSize(display);
+  if (room == 0) {
+    room = XMaxRequestSize(display);
+  }
+  // A ChangeProperty request is six 4-byte units before its data.
+  const std::size_t piece = room > 64 ? static_cast<std::size_t>(room - 16) : 48;
+  int mode = PropModeReplace;
+  for (std::size_t at = 0; at < values.size(); at += piece) {
+    const std::size_t n = values.size() - at < piece ? values.size() - at : piece;
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, mode,
+                    reinterpret_cast<const unsigned char*>(values.data() + at), static_cast<int>(n));
+    mode = PropModeAppend;
+  }
+}
+#endif
+
+}  // namespace
+
+void SetWindowIcon(SDL_Window* window, const SDL_SysWMinfo& info, const Icon& icon) {
+  const auto images = Images(icon);
+  const MODULE_ICON_IMAGE* nearest = nullptr;
+  for (const MODULE_ICON_IMAGE& image : images) {
+    if (image.width > 0 && image.height > 0 && image.pixels != nullptr &&
+        (nearest == nullptr || std::abs(image.width - 32) < std::abs(nearest->width - 32))) {
+      nearest = &image;
+    }
+  }
+  if (nearest == nullptr) {
+    return;  // the window system shows its default icon
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    SetXIcon(info.info.x11.display, info.info.x11.window, images);
+    return;
+  }
+#else
+  (void)info;
+#endif
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(nearest->pixels), nearest->width, nearest->height,
+                                         32, nearest->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
+}  // namespace win32

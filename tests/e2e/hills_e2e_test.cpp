@@ -461,6 +461,16 @@ test::Image Unscaled(const test::Image& shown) {
   return frame;
 }
 
+// How many images of frames (memfd "hills-frame") the process has mapped.
+int FrameImagesMapped(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    count += line.find("/memfd:hills-frame") != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
 TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{800, 600}}) {
@@ -480,6 +490,9 @@ TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
     }
     ASSERT_TRUE(frame.has_value()) << width << " x " << height;
     ExpectWholeFrame(*frame);
+    // The present queue is whole again: three images for the server to read
+    // while the next frame is made, not one that every frame waits for.
+    EXPECT_EQ(FrameImagesMapped(program->pid()), 3) << width << " x " << height;
   }
   EndWithEscape();
 }

@@ -339,6 +339,9 @@ bool Allocate(PresentQueue& q, int width, int height, int count) {
   q.images[0] = first;
   q.imageCount = 1;
   AddImages(q, count);
+  // Images of a new size made for a fill only (one): the next present asks
+  // for the rest, so that a resized window keeps frames in flight.
+  q.grown = count >= kImages;
   return true;
 }
 

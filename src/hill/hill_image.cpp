@@ -26,7 +26,8 @@ constexpr float kHalfPeriod = 3.1415925f;
 constexpr float kPercent = 100.0f;
 constexpr float kShadeScale = 255.0f;
 
-float Draw() { return static_cast<float>(RandomNext()) / kDrawDivisor; }
+// The uniform value of the draw that left the state at `state`.
+float HillDraw(std::uint32_t state) { return static_cast<float>(RandomResult(state)) / kDrawDivisor; }
 
 // The lift of one direction: the sine is taken of the widened phase and
 // multiplied by the peak in double precision; only that product is rounded.
@@ -45,6 +46,15 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
 // Kept out of the loop that calls it: inlined there, its working values
 // would compete for registers with the loop's own, and the cells would
 // mostly be worked on the stack.
+//
+// The picture is worked a row at a time, each row in the order of its
+// dependencies rather than cell by cell: first the row's draws (the states
+// of all its cells at once, then their chances), then the start test, then
+// the cells inside the current hill, two sines each, and last the row's 128
+// fills in order, each made while the random state is what it would be had
+// the cells been done one after another. Every draw, sine and fill of the
+// cell-by-cell order is made; only their order within the row changes, and
+// nothing a fill or the caller can see.
 [[gnu::noinline]] std::int32_t HillImage::Paint() {
   phaseX = 0.0f;
   liftX = 0.0f;
@@ -65,88 +75,134 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
     return 0;
   }
 
-  // The working values live in locals while the cells are visited, so that
-  // they stay in registers across the fills; the fields take their final
-  // values after the last cell. The fills still name the fields of the back
-  // buffer and the pixel rectangle.
+  constexpr std::int32_t kColumns = 128;
+  constexpr std::int32_t kRows = 128;
+  // A cell that starts a hill makes three more draws: a row holds at most one.
+  constexpr std::int32_t kHillDraws = 3;
+  const float startBound = kStartRate / static_cast<float>(kColumns);
+
+  // The working values live in locals while the rows are worked, so that
+  // they stay in registers; the fields take their final values after the
+  // last cell. The fills still name the fields of the back buffer and the
+  // pixel rectangle.
   IDirect3DDevice9* const target = device;
   IDirect3DSurface9* const surface = backBuffer;
-  float cellChance = 0.0f;
-  float cellPhaseX = 0.0f;
-  float cellLiftX = 0.0f;
-  float cellPhaseY = 0.0f;
-  float cellLiftY = 0.0f;
-  std::int32_t cellShade = 0;
+  float lastPhaseX = 0.0f;
+  float lastPhaseY = 0.0f;
+  float lastLiftX = 0.0f;
+  float lastLiftY = 0.0f;
+  std::int32_t lastShade = 0;
   std::int32_t left = 0;
   std::int32_t top = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t peak = 0;
-  constexpr std::int32_t kColumns = 128;
-  constexpr std::int32_t kRows = 128;
+
+  alignas(32) std::uint32_t states[kColumns + kHillDraws];  // after each draw of the row, in order
+  alignas(32) float chances[kColumns];
+  alignas(32) D3DCOLOR colours[kColumns];
 
   for (std::int32_t row = 0; row < kRows; ++row) {
+    RandomAdvance(states, kColumns);
     for (std::int32_t col = 0; col < kColumns; ++col) {
-      cellChance = Draw();
+      chances[col] = static_cast<float>(RandomResult(states[col])) / kDrawDivisor;
+    }
 
-      // Hills never share a row: a new one starts only below the current one.
-      if (kStartRate / static_cast<float>(kColumns) > cellChance && row > top + height && col > kStartMargin &&
-          row > kStartMargin && col < kColumns - kStartMargin && row < kRows - kStartMargin) {
-        left = col;
-        top = row;
+    // Hills never share a row: a new one starts only below the current one,
+    // and then at the first cell of the row whose draw is low enough.
+    std::int32_t start = kColumns;  // the cell that starts a hill, if any
+    if (row > top + height && row > kStartMargin && row < kRows - kStartMargin) {
+      for (std::int32_t col = kStartMargin + 1; col < kColumns - kStartMargin; ++col) {
+        if (startBound > chances[col]) {
+          start = col;
+          break;
+        }
+      }
+    }
+    if (start < kColumns) {
+      // The hill's three draws follow the start cell's; the cells after it
+      // draw after them.
+      RandomAdvance(states + kColumns, kHillDraws);
+      const std::int32_t col = start;
+      left = col;
+      top = row;
 
-        width = static_cast<std::int32_t>(Draw() * static_cast<float>(kColumns / 4) + kSizeBase);
-        // The left limit compares col - width with 0 although the hill grows
-        // to the right, so a hill near the left edge is at most col wide.
-        if (col + width >= kColumns) {
-          width = kColumns - col;
-        }
-        if (col - width < 0) {
-          width = col;
-        }
-
-        height = static_cast<std::int32_t>(Draw() * static_cast<float>(kRows / 5) + kSizeBase);
-        if (row + height >= kRows) {
-          height = kRows - row;
-        }
-        if (row - height < 0) {
-          height = row;
-        }
-
-        peak = static_cast<std::int32_t>(Draw() * kPeakRange + kPeakBase);
+      width = static_cast<std::int32_t>(HillDraw(states[col + 1]) * static_cast<float>(kColumns / 4) + kSizeBase);
+      // The left limit compares col - width with 0 although the hill grows
+      // to the right, so a hill near the left edge is at most col wide.
+      if (col + width >= kColumns) {
+        width = kColumns - col;
+      }
+      if (col - width < 0) {
+        width = col;
       }
 
+      height = static_cast<std::int32_t>(HillDraw(states[col + 2]) * static_cast<float>(kRows / 5) + kSizeBase);
+      if (row + height >= kRows) {
+        height = kRows - row;
+      }
+      if (row - height < 0) {
+        height = row;
+      }
+
+      peak = static_cast<std::int32_t>(HillDraw(states[col + 3]) * kPeakRange + kPeakBase);
+    }
+
+    // Outside every hill a cell's lifts are 0 and it is black. Only the
+    // current hill can hold cells of this row: one that started in it begins
+    // at its start cell, and the one before it ended above the row. The
+    // empty hill holds cell (0, 0) but has no extent to divide by.
+    for (std::int32_t col = 0; col < kColumns; ++col) {
+      colours[col] = 0xFF000000u;
+    }
+    float rowLiftX = 0.0f;  // of the row's last cell
+    float rowLiftY = 0.0f;
+    std::int32_t rowShade = 0;
+    if (top <= row && row <= top + height && width != 0 && height != 0) {
+      const std::int32_t last = left + width < kColumns - 1 ? left + width : kColumns - 1;
+      for (std::int32_t col = left; col <= last; ++col) {
+        const float cellPhaseX = static_cast<float>(col - left) * (kHalfPeriod / static_cast<float>(width));
+        const float cellLiftX = Lift(cellPhaseX, peak);
+        const float cellPhaseY = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
+        const float cellLiftY = Lift(cellPhaseY, peak);
+        // The phase at the last column can round just past pi, making the
+        // lift slightly negative: truncation toward zero keeps that cell black.
+        const auto cellShade = static_cast<std::int32_t>(cellLiftX * cellLiftY * kShadeScale);
+        const auto gray = static_cast<D3DCOLOR>(cellShade) & 0xFFu;
+        colours[col] = 0xFF000000u | (gray * 0x10000u) | (gray * 0x100u) | gray;
+        lastPhaseX = cellPhaseX;
+        lastPhaseY = cellPhaseY;
+        if (col == kColumns - 1) {
+          rowLiftX = cellLiftX;
+          rowLiftY = cellLiftY;
+          rowShade = cellShade;
+        }
+      }
+    }
+    lastLiftX = rowLiftX;
+    lastLiftY = rowLiftY;
+    lastShade = rowShade;
+
+    // The fills in cell order, each seeing the state after its cell's draws
+    // (the start cell's include the hill's three).
+    for (std::int32_t col = 0; col < kColumns; ++col) {
       pixelRect.left = col + kPictureOrigin;
       pixelRect.top = row + kPictureOrigin;
       pixelRect.right = col + kPictureOrigin + 1;
       pixelRect.bottom = row + kPictureOrigin + 1;
-
-      cellLiftX = 0.0f;
-      cellLiftY = 0.0f;
-      // The empty hill contains cell (0, 0) but has no extent to divide by.
-      if (top <= row && row <= top + height && left <= col && col <= left + width && width != 0 && height != 0) {
-        cellPhaseX = static_cast<float>(col - left) * (kHalfPeriod / static_cast<float>(width));
-        cellLiftX = Lift(cellPhaseX, peak);
-        cellPhaseY = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
-        cellLiftY = Lift(cellPhaseY, peak);
-      }
-
-      // The phase at the last column can round just past pi, making the lift
-      // slightly negative: truncation toward zero keeps that cell black.
-      cellShade = static_cast<std::int32_t>(cellLiftX * cellLiftY * kShadeScale);
-      const auto s = static_cast<D3DCOLOR>(cellShade) & 0xFFu;
-      const D3DCOLOR colour = 0xFF000000u | (s * 0x10000u) | (s * 0x100u) | s;
-
-      target->ColorFill(surface, &pixelRect, colour);
+      randomState = states[col < start ? col : col + kHillDraws];
+      target->ColorFill(surface, &pixelRect, colours[col]);
     }
+    // The row's draws all made: the state stands after the last of them.
+    randomState = states[start < kColumns ? kColumns + kHillDraws - 1 : kColumns - 1];
   }
 
-  chance = cellChance;
-  phaseX = cellPhaseX;
-  liftX = cellLiftX;
-  phaseY = cellPhaseY;
-  liftY = cellLiftY;
-  shade = cellShade;
+  chance = static_cast<float>(RandomResult(randomState)) / kDrawDivisor;  // the last cell's draw
+  phaseX = lastPhaseX;
+  liftX = lastLiftX;
+  phaseY = lastPhaseY;
+  liftY = lastLiftY;
+  shade = lastShade;
   hillLeft = left;
   hillTop = top;
   hillWidth = width;

@@ -355,7 +355,8 @@ std::uint32_t StateBefore(int frame) {
 
 // Paint on the recording device, from the state the reference starts from,
 // held against it fill by fill: each fill's rectangle and colour in order,
-// the random state, and the working fields after the last cell.
+// the random state each fill sees, the state after the frame, and the
+// working fields after the last cell.
 struct PaintRun {
   int mismatchedFills = 0;
   std::string firstMismatch;
@@ -364,21 +365,25 @@ struct PaintRun {
 PaintRun PaintAgainstReference(test::RecordingDevice& device, int frame, std::uint32_t& state,
                                reference::Shades& shades) {
   reference::EndFields end{};
-  reference::Generate(state, shades, nullptr, &end);
+  static reference::CellStates states{};
+  reference::Generate(state, shades, nullptr, &end, &states);
   PaintRun run;
   device.onFill = [&](const RECT& rect, D3DCOLOR colour) {
     const int cell = device.fills - 1;
     const int row = cell / 128;
     const int col = cell % 128;
     const D3DCOLOR want = reference::Colour(shades[static_cast<std::size_t>(cell)]);
+    const std::uint32_t wantState = states[static_cast<std::size_t>(cell)];
     if (rect.left != col + 50 || rect.top != row + 50 || rect.right != col + 51 || rect.bottom != row + 51 ||
-        colour != want) {
+        colour != want || randomState != wantState) {
       if (run.mismatchedFills++ == 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "frame %d fill %d: {%d, %d, %d, %d} 0x%08X, wanted cell (%d, %d) 0x%08X",
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "frame %d fill %d: {%d, %d, %d, %d} 0x%08X state %u, wanted cell (%d, %d) 0x%08X state %u",
                       frame, cell, static_cast<int>(rect.left), static_cast<int>(rect.top),
-                      static_cast<int>(rect.right), static_cast<int>(rect.bottom), static_cast<unsigned>(colour), row,
-                      col, static_cast<unsigned>(want));
+                      static_cast<int>(rect.right), static_cast<int>(rect.bottom), static_cast<unsigned>(colour),
+                      static_cast<unsigned>(randomState), row, col, static_cast<unsigned>(want),
+                      static_cast<unsigned>(wantState));
         run.firstMismatch = text;
       }
     }

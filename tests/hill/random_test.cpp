@@ -43,4 +43,29 @@ TEST_F(RandomTest, ResultsStayInFifteenBitsAndCoverThem) {
   EXPECT_EQ(distinct, 32768);
 }
 
+// A run of steps at once is the same as one step after another: every state
+// and where it leaves the generator, for runs shorter and longer than the
+// steps it computes apart, from states of every kind.
+TEST_F(RandomTest, AdvancingByARunIsStepAfterStep) {
+  for (const std::uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x80000000u, 3809510457u, 123456789u}) {
+    for (const int count : {1, 2, 7, 8, 9, 15, 16, 17, 128, 131}) {
+      randomState = start;
+      std::vector<std::uint32_t> stepped;
+      for (int i = 0; i < count; ++i) {
+        RandomNext();
+        stepped.push_back(randomState);
+      }
+      randomState = start;
+      std::vector<std::uint32_t> advanced(static_cast<std::size_t>(count));
+      RandomAdvance(advanced.data(), count);
+      EXPECT_EQ(advanced, stepped) << "from " << start << ", " << count << " steps";
+      EXPECT_EQ(randomState, stepped.back());
+      EXPECT_EQ(RandomResult(randomState), static_cast<std::int32_t>((stepped.back() >> 16) & 0x7FFF));
+    }
+  }
+  const std::uint32_t before = randomState;
+  RandomAdvance(nullptr, 0);  // no steps: nothing written, nothing moved
+  EXPECT_EQ(randomState, before);
+}
+
 }  // namespace

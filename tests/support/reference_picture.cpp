@@ -94,7 +94,7 @@ bool MaybeStart(std::uint32_t& state, int row, int col, int cellDraw, CurrentHil
 
 }  // namespace
 
-void Generate(std::uint32_t& state, Shades& shades, Hills* hills, EndFields* end) {
+void Generate(std::uint32_t& state, Shades& shades, Hills* hills, EndFields* end, CellStates* states) {
   if (hills != nullptr) {
     hills->count = 0;
   }
@@ -108,6 +108,9 @@ void Generate(std::uint32_t& state, Shades& shades, Hills* hills, EndFields* end
       const int cellDraw = Step(state);
       chance = Uniform(cellDraw);
       MaybeStart(state, row, col, cellDraw, hill, hills);
+      if (states != nullptr) {
+        (*states)[static_cast<std::size_t>(row * kSide + col)] = state;
+      }
 
       liftX = 0.0f;
       liftY = 0.0f;

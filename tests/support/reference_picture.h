@@ -43,10 +43,16 @@ struct EndFields {
   bool operator==(const EndFields&) const = default;
 };
 
+// The generator state after each cell's draws, row-major: the state the
+// cell's fill sees.
+using CellStates = std::array<std::uint32_t, kSide * kSide>;
+
 // Generates the frame that starts from generator state `state` and leaves
 // `state` where the frame ends. `hills`, when given, receives the hills in
-// the order they started; `end` the working fields after the last cell.
-void Generate(std::uint32_t& state, Shades& shades, Hills* hills = nullptr, EndFields* end = nullptr);
+// the order they started; `end` the working fields after the last cell;
+// `states` the state after each cell's draws.
+void Generate(std::uint32_t& state, Shades& shades, Hills* hills = nullptr, EndFields* end = nullptr,
+              CellStates* states = nullptr);
 
 // The state after the frame that starts from `state`: the same draws as
 // Generate, without the shades.

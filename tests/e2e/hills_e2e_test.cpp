@@ -900,9 +900,10 @@ TEST_F(SwayTest, ShowsTheFramesAndEndsOnTheCompositorsCloseRequest) {
   EXPECT_GT(FrameOnOutput(), first);
   // The window's app id names its desktop entry.
   const std::string appId = std::filesystem::path(HILLS_DESKTOP_ENTRY).stem().string();
-  EXPECT_EQ(test::Run({"sh", "-c", "swaymsg -s \"$0\" -t get_tree | grep -qF \"\\\"app_id\\\": \\\"$1\\\"\"", ipc, appId},
-                      Env()),
-            0)
+  EXPECT_EQ(
+      test::Run({"sh", "-c", "swaymsg -s \"$0\" -t get_tree | grep -qF \"\\\"app_id\\\": \\\"$1\\\"\"", ipc, appId},
+                Env()),
+      0)
       << "no window with the app id " << appId;
   ASSERT_EQ(test::Run({"swaymsg", "-s", ipc, "[pid=" + std::to_string(program->pid()) + "] kill"}, Env()), 0);
   ExpectCleanExit(2s);

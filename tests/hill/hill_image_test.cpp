@@ -379,11 +379,10 @@ PaintRun PaintAgainstReference(test::RecordingDevice& device, int frame, std::ui
       if (run.mismatchedFills++ == 0) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "frame %d fill %d: {%d, %d, %d, %d} 0x%08X state %u, wanted cell (%d, %d) 0x%08X state %u",
-                      frame, cell, static_cast<int>(rect.left), static_cast<int>(rect.top),
-                      static_cast<int>(rect.right), static_cast<int>(rect.bottom), static_cast<unsigned>(colour),
-                      static_cast<unsigned>(randomState), row, col, static_cast<unsigned>(want),
-                      static_cast<unsigned>(wantState));
+                      "frame %d fill %d: {%d, %d, %d, %d} 0x%08X state %u, wanted cell (%d, %d) 0x%08X state %u", frame,
+                      cell, static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.right),
+                      static_cast<int>(rect.bottom), static_cast<unsigned>(colour), static_cast<unsigned>(randomState),
+                      row, col, static_cast<unsigned>(want), static_cast<unsigned>(wantState));
         run.firstMismatch = text;
       }
     }

@@ -3,10 +3,11 @@
 // draws), the one nearest 32 pixels elsewhere.
 #include "win32/window_icon.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace win32 {
 
@@ -25,19 +26,26 @@ std::span<const MODULE_ICON_IMAGE> Images(const Icon& icon) {
 // request holds without BIG-REQUESTS, so it goes in pieces, each appended to
 // the last.
 void SetXIcon(Display* display, ::Window window, std::span<const MODULE_ICON_IMAGE> images) {
-  std::vector<long> values;
+  std::size_t count = 0;
   for (const MODULE_ICON_IMAGE& image : images) {
-    if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) {
-      continue;
+    if (image.width > 0 && image.height > 0 && image.pixels != nullptr) {
+      count += 2 + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     }
-    values.push_back(image.width);
-    values.push_back(image.height);
-    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    values.insert(values.end(), image.pixels, image.pixels + count);
   }
   const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
-  if (values.empty() || property == None) {
+  // Without the memory for it, the window keeps the window system's icon.
+  std::unique_ptr<long, decltype(&std::free)> values(static_cast<long*>(std::malloc(count * sizeof(long))), &std::free);
+  if (count == 0 || property == None || values == nullptr) {
     return;
+  }
+  long* at = values.get();
+  for (const MODULE_ICON_IMAGE& image : images) {
+    if (image.width > 0 && image.height > 0 && image.pixels != nullptr) {
+      *at++ = image.width;
+      *at++ = image.height;
+      at = std::copy(image.pixels,
+                     image.pixels + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), at);
+    }
   }
   long room = XExtendedMaxRequestSize(display);
   if (room == 0) {
@@ -46,10 +54,10 @@ void SetXIcon(Display* display, ::Window window, std::span<const MODULE_ICON_IMA
   // A ChangeProperty request is six 4-byte units before its data.
   const std::size_t piece = room > 64 ? static_cast<std::size_t>(room - 16) : 48;
   int mode = PropModeReplace;
-  for (std::size_t at = 0; at < values.size(); at += piece) {
-    const std::size_t n = values.size() - at < piece ? values.size() - at : piece;
+  for (std::size_t done = 0; done < count; done += piece) {
+    const std::size_t n = count - done < piece ? count - done : piece;
     XChangeProperty(display, window, property, XA_CARDINAL, 32, mode,
-                    reinterpret_cast<const unsigned char*>(values.data() + at), static_cast<int>(n));
+                    reinterpret_cast<const unsigned char*>(values.get() + done), static_cast<int>(n));
     mode = PropModeAppend;
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -242,7 +243,12 @@ void Step(World& w, Input& in) {
       const D3DRECT* list = in.Byte() < 230 ? rects.data() : nullptr;
       const DWORD flags = (in.Byte() + 1) % 16;
       const D3DCOLOR colour = in.Word();
-      const float z = static_cast<float>(in.Byte()) / 100.0f;
+      // Depths in and beyond 0..1, and now and then a NaN or an infinity.
+      const std::uint8_t depthByte = in.Byte();
+      const float z = depthByte == 255   ? std::numeric_limits<float>::quiet_NaN()
+                      : depthByte == 254 ? std::numeric_limits<float>::infinity()
+                      : depthByte == 253 ? -std::numeric_limits<float>::infinity()
+                                         : static_cast<float>(depthByte) / 100.0f;
       const DWORD stencil = in.Byte();
       Check(Documented(device->Clear(count > 4 ? 4 : count, list, flags, colour, z, stencil)), "Clear result");
       break;

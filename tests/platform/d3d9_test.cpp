@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "support/memory_device.h"
 
@@ -335,6 +336,19 @@ TEST_F(RuntimeTest, ClearFillsTheWholeTargetAndPresentShowsIt) {
 
   // Clearing to another colour, and with the depth buffer the device has.
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 0.5f, 0), D3D_OK);
+  PresentFrame();
+  EXPECT_EQ(CountShown(0xFF0000), 800 * 600);
+}
+
+// Any depth value is taken, whether the depth buffer is cleared or not: a
+// NaN or an infinity is never converted where it has no meaning.
+TEST_F(RuntimeTest, ClearTakesAnyDepthValue) {
+  CreateProgramDevice();
+  for (const float z : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 2.0f, -1.0f}) {
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, z, 0), D3D_OK) << z;
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, z, 0), D3D_OK) << z;
+  }
   PresentFrame();
   EXPECT_EQ(CountShown(0xFF0000), 800 * 600);
 }

@@ -3,6 +3,7 @@
 #include "d3d9/d3d9_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -127,7 +128,11 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       FillColour(target, r, Color);
     }
   };
-  const auto depthValue = static_cast<std::uint16_t>(std::clamp(Z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+  // The depth value is read only for a depth clear; a NaN clears to the
+  // nearest depth, as 0.0 does.
+  const auto depthValue = [Z] {
+    return static_cast<std::uint16_t>((std::isnan(Z) ? 0.0f : std::clamp(Z, 0.0f, 1.0f)) * 65535.0f + 0.5f);
+  };
 
   const DWORD rectangles = Count == 0 ? 1 : Count;
   for (DWORD i = 0; i < rectangles; ++i) {
@@ -145,7 +150,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
       }
-      FillRect(depth, depth_->Width(), r, depthValue);
+      FillRect(depth, depth_->Width(), r, depthValue());
     }
   }
   return D3D_OK;

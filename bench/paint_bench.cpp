@@ -5,11 +5,14 @@
 
 #include <d3d9.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "hill/hill_image.h"
 #include "shades.h"
 #include "support/memory_device.h"
+#include "support/reference_picture.h"
 
 namespace {
 
@@ -35,6 +38,40 @@ void BM_Shades(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Shades)->Unit(benchmark::kMicrosecond);
+
+// The tests' independent reference of the picture (every step stored before
+// the next): the figure Paint is held against.
+void BM_Reference(benchmark::State& state) {
+  std::uint32_t random = 1;
+  reference::Shades shades{};
+  for (auto _ : state) {
+    reference::Generate(random, shades);
+    benchmark::DoNotOptimize(shades);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond);
+
+// The double-precision sines of one frame's cells inside its hills, as
+// glibc takes them one at a time (about 4,000 a frame): every phase the
+// picture can give, widths 6 to 38 and heights 6 to 31, over and over.
+void BM_FrameOfSines(benchmark::State& state) {
+  std::vector<double> phases;
+  for (int extent = 6; extent <= 38; ++extent) {
+    for (int offset = 0; offset <= extent; ++offset) {
+      phases.push_back(static_cast<double>(static_cast<float>(offset) * (3.1415925f / static_cast<float>(extent))));
+    }
+  }
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (int i = 0; i < 4000; ++i) {
+      sum += std::sin(phases[static_cast<std::size_t>(i) % phases.size()]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 4000);
+}
+BENCHMARK(BM_FrameOfSines)->Unit(benchmark::kMicrosecond);
 
 // The picture's square filled, outside the timing: what a frame's Paint
 // leaves for the clear and the present.

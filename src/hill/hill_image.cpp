@@ -3,9 +3,8 @@
 // forbids contraction); the sine is the one step taken in double precision.
 #include "hill/hill_image.h"
 
-#include <cmath>
-
 #include "hill/random.h"
+#include "hill/sine.h"
 
 constinit HillImage hillImage{};
 
@@ -29,10 +28,11 @@ constexpr float kShadeScale = 255.0f;
 // The uniform value of the draw that left the state at `state`.
 float HillDraw(std::uint32_t state) { return static_cast<float>(RandomResult(state)) / kDrawDivisor; }
 
-// The lift of one direction: the sine is taken of the widened phase and
-// multiplied by the peak in double precision; only that product is rounded.
-float Lift(float phase, std::int32_t peak) {
-  const float scaled = static_cast<float>(std::sin(static_cast<double>(phase)) * static_cast<double>(peak));
+// The lift of one direction from the sine of its phase (taken of the widened
+// phase, in double precision): the sine times the peak, in double precision,
+// is the one product rounded.
+float Lift(double sine, std::int32_t peak) {
+  const float scaled = static_cast<float>(sine * static_cast<double>(peak));
   return scaled / kPercent;
 }
 
@@ -101,6 +101,11 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   alignas(32) std::uint32_t states[kColumns + kHillDraws];  // after each draw of the row, in order
   alignas(32) float chances[kColumns];
   alignas(32) D3DCOLOR colours[kColumns];
+  // A hill is at most 38 wide: 39 cells of a row in it, two phases each.
+  constexpr std::int32_t kMostCells = 39;
+  float cellPhases[2 * kMostCells];
+  alignas(32) double phases[2 * kMostCells];
+  alignas(32) double sines[2 * kMostCells];
 
   for (std::int32_t row = 0; row < kRows; ++row) {
     RandomAdvance(states, kColumns);
@@ -159,25 +164,33 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
     float rowLiftY = 0.0f;
     std::int32_t rowShade = 0;
     if (top <= row && row <= top + height && width != 0 && height != 0) {
+      // The row's cells inside the hill: their phases across and down, then
+      // all their sines at once (two a cell), then their lifts and shades.
       const std::int32_t last = left + width < kColumns - 1 ? left + width : kColumns - 1;
-      for (std::int32_t col = left; col <= last; ++col) {
-        const float cellPhaseX = static_cast<float>(col - left) * (kHalfPeriod / static_cast<float>(width));
-        const float cellLiftX = Lift(cellPhaseX, peak);
-        const float cellPhaseY = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
-        const float cellLiftY = Lift(cellPhaseY, peak);
+      const std::int32_t count = last - left + 1;
+      for (std::int32_t i = 0; i < count; ++i) {
+        cellPhases[2 * i] = static_cast<float>(i) * (kHalfPeriod / static_cast<float>(width));
+        cellPhases[2 * i + 1] = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
+        phases[2 * i] = static_cast<double>(cellPhases[2 * i]);
+        phases[2 * i + 1] = static_cast<double>(cellPhases[2 * i + 1]);
+      }
+      Sines(phases, sines, 2 * count);
+      for (std::int32_t i = 0; i < count; ++i) {
+        const float cellLiftX = Lift(sines[2 * i], peak);
+        const float cellLiftY = Lift(sines[2 * i + 1], peak);
         // The phase at the last column can round just past pi, making the
         // lift slightly negative: truncation toward zero keeps that cell black.
         const auto cellShade = static_cast<std::int32_t>(cellLiftX * cellLiftY * kShadeScale);
         const auto gray = static_cast<D3DCOLOR>(cellShade) & 0xFFu;
-        colours[col] = 0xFF000000u | (gray * 0x10000u) | (gray * 0x100u) | gray;
-        lastPhaseX = cellPhaseX;
-        lastPhaseY = cellPhaseY;
-        if (col == kColumns - 1) {
+        colours[left + i] = 0xFF000000u | (gray * 0x10000u) | (gray * 0x100u) | gray;
+        if (left + i == kColumns - 1) {
           rowLiftX = cellLiftX;
           rowLiftY = cellLiftY;
           rowShade = cellShade;
         }
       }
+      lastPhaseX = cellPhases[2 * count - 2];
+      lastPhaseY = cellPhases[2 * count - 1];
     }
     lastLiftX = rowLiftX;
     lastLiftY = rowLiftY;

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hill/hill_image.h"
 #include "hill/random.h"
+#include "hill/sine.h"
 #include "support/frame_trace.h"
 #include "support/recording_device.h"
 #include "support/reference_picture.h"
@@ -404,11 +406,23 @@ PaintRun PaintAgainstReference(test::RecordingDevice& device, int frame, std::ui
   return run;
 }
 
-// Frames 1 to 10,000, in blocks of 1,000 that the test runner can run side by side.
-class PaintAgainstReferenceTest : public HillImageTest, public testing::WithParamInterface<int> {};
+// Frames 1 to 10,000, in blocks of 1,000 that the test runner can run side
+// by side, with the sines of each path this processor can take.
+class PaintAgainstReferenceTest : public HillImageTest, public testing::WithParamInterface<std::tuple<int, SinePath>> {
+ protected:
+  void SetUp() override {
+    HillImageTest::SetUp();
+    saved = ActiveSinePath();
+    if (!UseSinePath(std::get<1>(GetParam()))) {
+      GTEST_SKIP() << "this processor has no vector path";
+    }
+  }
+  void TearDown() override { UseSinePath(saved); }
+  SinePath saved{};
+};
 
 TEST_P(PaintAgainstReferenceTest, EveryFillOfEveryFrame) {
-  const int first = GetParam();
+  const int first = std::get<0>(GetParam());
   std::uint32_t state = StateBefore(first);
   randomState = state;
   reference::Shades shades{};
@@ -419,8 +433,13 @@ TEST_P(PaintAgainstReferenceTest, EveryFillOfEveryFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, PaintAgainstReferenceTest, testing::Range(1, 10001, 1000),
-                         [](const auto& info) { return "From" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Frames, PaintAgainstReferenceTest,
+                         testing::Combine(testing::Range(1, 10001, 1000),
+                                          testing::Values(SinePath::kVector, SinePath::kPlain)),
+                         [](const auto& info) {
+                           return "From" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == SinePath::kPlain ? "Plain" : "Vector");
+                         });
 
 // Far frames: the state before each, its picture's digest and the state after.
 struct FarFrame {

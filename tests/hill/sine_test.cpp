@@ -1,0 +1,64 @@
+// The picture's sines: on every path this processor can take, the double
+// std::sin gives for every phase the picture can produce, bit for bit, in
+// any batch and at any place in it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "hill/sine.h"
+
+namespace {
+
+// Every phase of the picture: offset * single(halfPeriod / extent), rounded
+// to single precision, for the widths 6..38 and heights 6..31 a hill can
+// have and every offset across it (both ends included).
+std::vector<double> EveryPhase() {
+  std::vector<double> phases;
+  for (int extent = 6; extent <= 38; ++extent) {
+    const float step = 3.1415925f / static_cast<float>(extent);
+    for (int offset = 0; offset <= extent; ++offset) {
+      phases.push_back(static_cast<double>(static_cast<float>(offset) * step));
+    }
+  }
+  return phases;
+}
+
+class SineTest : public testing::TestWithParam<SinePath> {
+ protected:
+  void SetUp() override {
+    saved = ActiveSinePath();
+    if (!UseSinePath(GetParam())) {
+      GTEST_SKIP() << "this processor has no vector path";
+    }
+  }
+  void TearDown() override { UseSinePath(saved); }
+  SinePath saved{};
+};
+
+TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
+  const std::vector<double> phases = EveryPhase();
+  ASSERT_EQ(phases.size(), 759u);
+  EXPECT_GT(*std::max_element(phases.begin(), phases.end()), 3.141592653589793);  // 35 * single(pi / 35) lies past pi
+  // Whole, and in every batch size and start a row of cells can give.
+  for (int batch : {static_cast<int>(phases.size()), 1, 2, 3, 4, 5, 7, 8, 78}) {
+    std::vector<double> sines(phases.size(), -7.0);
+    for (std::size_t at = 0; at < phases.size(); at += static_cast<std::size_t>(batch)) {
+      const int n = std::min<int>(batch, static_cast<int>(phases.size() - at));
+      Sines(phases.data() + at, sines.data() + at, n);
+    }
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(sines[i]), std::bit_cast<std::uint64_t>(std::sin(phases[i])))
+          << "sin(" << phases[i] << ") in batches of " << batch << ": " << sines[i] << " against "
+          << std::sin(phases[i]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SineTest, testing::Values(SinePath::kPlain, SinePath::kVector),
+                         [](const auto& info) { return info.param == SinePath::kPlain ? "Plain" : "Vector"; });
+
+}  // namespace

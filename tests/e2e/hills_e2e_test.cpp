@@ -821,17 +821,50 @@ TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
 
 // A compositor with no seat (weston's headless back end) would crash SDL;
 // the program says why in one line instead.
+// However Wayland is chosen: by WAYLAND_DISPLAY, or by SDL's driver list in
+// any case, with the default socket (wayland-0) as well.
 TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
   const std::string runtimeDir = MakeRuntimeDir("hills_xdg_headless");
-  const std::string socket = "wl-hills-headless-" + std::to_string(getpid());
+  const std::string socket = "wayland-0";
   {
     test::Process compositor(
         {"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket},
         {"XDG_RUNTIME_DIR=" + runtimeDir});
     ASSERT_NE(AwaitEntry(runtimeDir, [&socket](const std::string& name) { return name == socket; }), "");
-    ExpectRefused({"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir}, "no seat");
+    const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
+    for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
+             {"WAYLAND_DISPLAY=" + socket, runtime},
+             {"SDL_VIDEODRIVER=wayland", runtime},
+             {"SDL_VIDEODRIVER=WAYLAND", runtime},
+             {"SDL_VIDEODRIVER=x11,Wayland", runtime},
+         }) {
+      SCOPED_TRACE(env[0]);
+      ExpectRefused(env, "no seat");
+    }
   }
   std::filesystem::remove_all(runtimeDir);
+}
+
+// SDL's drivers that show no window are no window: one line and E_FAIL.
+TEST_F(HillsTest, VideoDriversThatShowNoWindowExitWithFiveAndOneLine) {
+  for (const std::string list : {"dummy", "OFFSCREEN", "nonesuch,evdev"}) {
+    SCOPED_TRACE(list);
+    ExpectRefused({"SDL_VIDEODRIVER=" + list}, "shows no window");
+  }
+}
+
+// A Wayland that cannot be found is passed over for the next driver listed,
+// without libwayland's words.
+TEST_F(HillsTest, UnreachableWaylandInTheDriverListGivesWayToX11) {
+  auto env = server->Env();
+  env.push_back("SDL_VIDEODRIVER=wayland,x11");
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
+  window = x->FindWindow(kTitle, 20s);
+  ASSERT_NE(window, 0u);
+  first = Shot();
+  ASSERT_TRUE(first.has_value()) << "no frame shown";
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*first));
+  EndWithEscape();
 }
 
 // ---- Wayland under sway: headless, with no X server at all ----

@@ -12,6 +12,7 @@
 #endif
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <array>
@@ -124,6 +125,50 @@ bool WaylandOffersSeat() {
 }
 #endif
 
+// What SDL makes of SDL_VIDEODRIVER: a list of driver names, any case,
+// separated by commas, of which it takes the first it has and can start.
+// X11 starts where DISPLAY is set, Wayland where its socket can be found;
+// the drivers that show no window start anywhere. A Wayland that cannot be
+// found is passed over here, before libwayland would say so itself.
+struct DriverChoice {
+  const char* name = nullptr;  // the driver SDL is to start, or none of those it has
+  bool invisible = false;      // one that shows no window
+  bool waylandUnreachable = false;
+};
+
+DriverChoice ChosenDriver(const char* list) {
+  DriverChoice choice;
+  constexpr const char* kInvisible[] = {"dummy", "offscreen", "evdev"};
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandFound = IsSet("XDG_RUNTIME_DIR") || (socket != nullptr && socket[0] == '/');
+  for (const char* name = list; name != nullptr && *name != '\0';) {
+    const char* end = std::strchr(name, ',');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
+    const auto is = [name, length](const char* driver) {
+      return std::strlen(driver) == length && strncasecmp(name, driver, length) == 0;
+    };
+    if (is("wayland")) {
+      if (waylandFound) {
+        choice.name = "wayland";
+        return choice;
+      }
+      choice.waylandUnreachable = true;
+    } else if (is("x11") && IsSet("DISPLAY")) {
+      choice.name = "x11";
+      return choice;
+    }
+    for (const char* invisible : kInvisible) {
+      if (is(invisible)) {
+        choice.name = invisible;
+        choice.invisible = true;
+        return choice;
+      }
+    }
+    name = end != nullptr ? end + 1 : nullptr;
+  }
+  return choice;
+}
+
 constinit bool closeSignalsInstalled = false;
 
 void InstallCloseSignals() {
@@ -174,7 +219,21 @@ bool EnsureVideo() {
       return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
   } else {
-    wayland = std::strcmp(std::getenv("SDL_VIDEODRIVER"), "wayland") == 0;
+    const DriverChoice choice = ChosenDriver(std::getenv("SDL_VIDEODRIVER"));
+    if (choice.invisible) {
+      char why[96];
+      std::snprintf(why, sizeof why, "SDL's \"%s\" video driver shows no window", choice.name);
+      return Fail(why);
+    }
+    if (choice.name == nullptr && choice.waylandUnreachable) {
+      // libwayland would print its own line first.
+      return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
+    }
+    if (choice.name != nullptr) {
+      // SDL starts the one driver chosen here, and tries no other first.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.name, SDL_HINT_OVERRIDE);
+      wayland = std::strcmp(choice.name, "wayland") == 0;
+    }
   }
   // libwayland would print its own line first.
   const char* socket = std::getenv("WAYLAND_DISPLAY");
@@ -184,7 +243,8 @@ bool EnsureVideo() {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   // SDL 2 crashes on a compositor that offers no seat (weston's headless
   // back end); such a compositor has no keyboard to end the program with.
-  if (wayland && IsSet("WAYLAND_DISPLAY") && !WaylandOffersSeat()) {
+  // Without WAYLAND_DISPLAY, SDL (and the probe) look for wayland-0.
+  if (wayland && !WaylandOffersSeat()) {
     return Fail("the Wayland compositor offers no seat (no keyboard or pointer)");
   }
 #endif

@@ -384,6 +384,12 @@ TEST_F(Win32Test, PostedMessagesInOrderThenQuitOnce) {
   ASSERT_TRUE(PostMessageA(w, WM_NULL, 1, 0));
   ASSERT_TRUE(PostMessageA(nullptr, WM_NULL, 2, 0));
   ASSERT_TRUE(PostMessageA(w, WM_NULL, 3, 0));
+  // Looking without removing shows the first message, and leaves it there.
+  for (int look = 0; look < 2; ++look) {
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_NULL));
+    EXPECT_EQ(msg.wParam, 1u);
+  }
   std::vector<WPARAM> order;
   UINT quits = 0;
   WPARAM code = 0;
@@ -403,6 +409,15 @@ TEST_F(Win32Test, PostedMessagesInOrderThenQuitOnce) {
   EXPECT_EQ(quits, 1u);
   EXPECT_EQ(code, 7u);
   EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0xDEAD0001), WM_NULL, 0, 0));
+
+  // The quit message too stays until it is removed.
+  PostQuitMessage(8);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 8u);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(Win32Test, DispatchSkipsThreadMessagesAndUnknownWindows) {
@@ -521,6 +536,18 @@ TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
     MSG m{};
     ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m)) << signal;
     EXPECT_EQ(m.hwnd, w);
+    // One signal, one close request: none follows while the queue is read on.
+    int more = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG next{};
+      if (PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE)) {
+        more += next.message == WM_CLOSE ? 1 : 0;
+      } else {
+        usleep(1000);
+      }
+    }
+    EXPECT_EQ(more, 0) << signal;
   }
 }
 

@@ -512,6 +512,63 @@ TEST_F(RuntimeTest, PresentShowsTheWholeBackBufferThenOnlyWhatChanged) {
   EXPECT_EQ(surface->Release(), 0u);
 }
 
+// Presenting to window A, then B, then A: A gets every change since its own
+// last frame, the ones B took included; and fills since the last present do
+// not outlive a clear.
+TEST_F(RuntimeTest, EachWindowGetsEveryChangeSinceItsLastFrame) {
+  CreateProgramDevice();
+  IDirect3DSurface9* surface = BackBuffer();
+  const HWND other = test::CreateMemoryWindow(800, 600, kGarbage);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3D_OK);
+  PresentFrame();
+  ASSERT_EQ(device->Present(nullptr, nullptr, other, nullptr), D3D_OK);
+
+  const RECT first{60, 70, 61, 71};
+  ASSERT_EQ(device->ColorFill(surface, &first, kRed), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, other, nullptr), D3D_OK);  // B takes the first change
+  const RECT second{300, 200, 301, 201};
+  ASSERT_EQ(device->ColorFill(surface, &second, kRed), D3D_OK);
+  PresentFrame();  // A, which has seen neither
+  EXPECT_EQ(Shown(60, 70), 0xFF0000u);
+  EXPECT_EQ(Shown(300, 200), 0xFF0000u);
+  EXPECT_EQ(CountShown(0xFFFFFF), 800 * 600 - 2);
+  ASSERT_EQ(device->Present(nullptr, nullptr, other, nullptr), D3D_OK);
+  EXPECT_EQ(test::PixelAt(other, 300, 200), 0xFF0000u);
+
+  // Fills, then a clear before any present: the clear stands.
+  const RECT third{500, 400, 501, 401};
+  ASSERT_EQ(device->ColorFill(surface, &third, kRed), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3D_OK);
+  PresentFrame();
+  EXPECT_EQ(CountShown(0xFFFFFF), 800 * 600);
+  test::DestroyMemoryWindow(other);
+  EXPECT_EQ(surface->Release(), 0u);
+}
+
+// Each back buffer is its own surface: the index names one, the same every time.
+TEST_F(RuntimeTest, BackBufferIndicesNameTheirOwnSurfaces) {
+  D3DPRESENT_PARAMETERS three = ProgramParameters();
+  three.BackBufferCount = 3;
+  CreateProgramDevice(three);
+  IDirect3DSurface9* buffers[3] = {};
+  for (UINT i = 0; i < 3; ++i) {
+    ASSERT_EQ(device->GetBackBuffer(0, i, D3DBACKBUFFER_TYPE_MONO, &buffers[i]), D3D_OK) << i;
+  }
+  EXPECT_NE(buffers[0], buffers[1]);
+  EXPECT_NE(buffers[1], buffers[2]);
+  EXPECT_NE(buffers[0], buffers[2]);
+  IDirect3DSurface9* again = nullptr;
+  ASSERT_EQ(device->GetBackBuffer(0, 2, D3DBACKBUFFER_TYPE_MONO, &again), D3D_OK);
+  EXPECT_EQ(again, buffers[2]);
+  IDirect3DSurface9* beyond = nullptr;
+  EXPECT_EQ(device->GetBackBuffer(0, 3, D3DBACKBUFFER_TYPE_MONO, &beyond), D3DERR_INVALIDCALL);
+  EXPECT_EQ(beyond, nullptr);
+  again->Release();
+  for (IDirect3DSurface9* b : buffers) {
+    b->Release();
+  }
+}
+
 TEST_F(RuntimeTest, PresentRejectsRectanglesAndDeadWindows) {
   CreateProgramDevice();
   const RECT r{0, 0, 10, 10};

@@ -261,8 +261,35 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
 
 TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) { ExpectRefused({}, "neither DISPLAY nor WAYLAND_DISPLAY is set"); }
 
+// The line names the display that was tried, and why it was not reached.
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
-  ExpectRefused({"DISPLAY=:999"}, "cannot open a window");
+  ExpectRefused({"DISPLAY=:999"}, "cannot open a window: no X server answers at the display \":999\"");
+  ExpectRefused({"DISPLAY=nonsense"}, "DISPLAY=\"nonsense\" names no X display");
+  ExpectRefused({server->Env()[0] + ".7"}, "has no such screen");
+}
+
+// A server that lets in only those with its cookie (the usual case under
+// sudo, su or ssh): our one line, none of Xlib's or libxcb's.
+TEST_F(HillsTest, DisplayWithoutAValidCookieExitsWithFiveAndOneLine) {
+  const std::string authority = testing::TempDir() + "hills_auth_" + std::to_string(getpid());
+  {
+    // One MIT-MAGIC-COOKIE-1 for any display (FamilyWild), as xauth writes it.
+    std::ofstream out(authority, std::ios::binary);
+    const std::string name = "MIT-MAGIC-COOKIE-1";
+    const std::string cookie(16, '\x5A');
+    const auto length = [&out](std::size_t n) { out.put(static_cast<char>(n >> 8)).put(static_cast<char>(n & 0xFF)); };
+    out.put('\xFF').put('\xFF');
+    length(0);
+    length(0);
+    length(name.size());
+    out << name;
+    length(cookie.size());
+    out << cookie;
+  }
+  test::VirtualX guarded(test::ServerOptions{"1024x768x24", {"-auth", authority}, false});
+  ASSERT_TRUE(guarded.ok());
+  ExpectRefused({guarded.Env()[0], "XAUTHORITY=/dev/null"}, "no valid cookie");
+  std::remove(authority.c_str());
 }
 
 // A server that accepted the connection and then stopped never answers:

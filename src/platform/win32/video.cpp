@@ -10,6 +10,9 @@
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <wayland-client.h>
 #endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <xcb/xcb.h>
+#endif
 
 #include <fcntl.h>
 #include <strings.h>
@@ -169,6 +172,57 @@ DriverChoice ChosenDriver(const char* list) {
   return choice;
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Whether the X display DISPLAY names takes a connection: false when it
+// does, else true with the reason in `why`.
+bool XDisplayRefusal(char* why, std::size_t size) {
+  const char* name = std::getenv("DISPLAY");
+  // libxcb writes a refusing server's words to stderr itself: while it
+  // connects, stderr is /dev/null.
+  const int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (savedStderr >= 0 && nowhere >= 0) {
+    dup2(nowhere, 2);
+  }
+  errno = 0;
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(name, &screen);
+  const int error = xcb_connection_has_error(connection);
+  const int cause = errno;
+  xcb_disconnect(connection);
+  if (savedStderr >= 0 && nowhere >= 0) {
+    dup2(savedStderr, 2);
+  }
+  if (savedStderr >= 0) {
+    close(savedStderr);
+  }
+  if (nowhere >= 0) {
+    close(nowhere);
+  }
+  switch (error) {
+    case 0:
+      return false;
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      std::snprintf(why, size, "DISPLAY=\"%s\" names no X display", name);
+      break;
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      std::snprintf(why, size, "the X display \"%s\" has no such screen", name);
+      break;
+    default:
+      if (cause == ECONNREFUSED || cause == ENOENT) {
+        std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(cause));
+      } else {
+        std::snprintf(why, size,
+                      "the X display \"%s\" cannot be reached, or does not let this user in (no such host, or no "
+                      "valid cookie in XAUTHORITY)",
+                      name);
+      }
+      break;
+  }
+  return true;
+}
+#endif
+
 constinit bool closeSignalsInstalled = false;
 
 void InstallCloseSignals() {
@@ -208,10 +262,12 @@ bool EnsureVideo() {
     return !displayLost;
   }
   bool wayland = false;
+  bool x11 = false;
   if (!IsSet("SDL_VIDEODRIVER")) {
     // X11 first, as SDL 2 itself chooses: under Wayland it reaches XWayland.
     if (IsSet("DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      x11 = true;
     } else if (IsSet("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
       wayland = true;
@@ -233,6 +289,7 @@ bool EnsureVideo() {
       // SDL starts the one driver chosen here, and tries no other first.
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.name, SDL_HINT_OVERRIDE);
       wayland = std::strcmp(choice.name, "wayland") == 0;
+      x11 = std::strcmp(choice.name, "x11") == 0;
     }
   }
   // libwayland would print its own line first.
@@ -262,6 +319,21 @@ bool EnsureVideo() {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
   InstallCloseSignals();
   connecting = 1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The X display is tried first with libxcb, which says nothing of its own
+  // where Xlib would print the server's words, so that a display that
+  // cannot be reached is our one line naming it and why. A server that is
+  // resetting (its last client just left) refuses for a moment: one more
+  // try after a short wait.
+  char refusal[192];
+  if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
+    SDL_Delay(100);
+    if (XDisplayRefusal(refusal, sizeof refusal)) {
+      connecting = 0;
+      return Fail(refusal);
+    }
+  }
+#endif
   bool connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!connected) {
     // An X server that is resetting (its last client just left) refuses

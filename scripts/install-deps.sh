@@ -59,7 +59,7 @@ case "$group" in
               libxtst-dev valgrind clang libclang-rt-dev qemu-user
               lintian appstream desktop-file-utils man-db groff-base
               weston libegl-mesa0 libgl1-mesa-dri
-              sway wtype grim util-linux git)
+              sway wtype grim twm util-linux git)
     [ "$group" = bench ] && packages+=(libbenchmark-dev)
     ;;
   *)

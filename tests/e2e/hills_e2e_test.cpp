@@ -261,6 +261,33 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
 
 TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) { ExpectRefused({}, "neither DISPLAY nor WAYLAND_DISPLAY is set"); }
 
+// The window manager quits while the program runs (its frame windows go
+// with it, and requests about them fail): the program runs on, says
+// nothing, and ends with Escape as ever. Its end comes at a different moment
+// of the program's start each time.
+TEST_F(HillsTest, WindowManagerQuittingLeavesTheProgramRunning) {
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    // In the C locale: twm ends at once where its fonts have no set for the locale's.
+    auto env = server->Env();
+    env.push_back("LC_ALL=C");
+    auto wm = std::make_unique<test::Process>(std::vector<std::string>{"twm"}, env);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wm->Running()) << "twm did not start";
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25 * run));
+    wm->Signal(SIGTERM);  // twm gives its windows back to the root and destroys its frames
+    ASSERT_TRUE(wm->Wait(5s).has_value()) << "twm did not end";
+    window = x->FindWindow(kTitle, 10s);
+    ASSERT_NE(window, 0u) << "no window titled " << kTitle;
+    ASSERT_TRUE(program->Running()) << "ended when the window manager went";
+    first = Shot();
+    ASSERT_TRUE(first.has_value()) << "no frame shown";
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*first));
+    EndWithEscape();
+  }
+}
+
 // The line names the display that was tried, and why it was not reached.
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   ExpectRefused({"DISPLAY=:999"}, "cannot open a window: no X server answers at the display \":999\"");
@@ -290,6 +317,59 @@ TEST_F(HillsTest, DisplayWithoutAValidCookieExitsWithFiveAndOneLine) {
   ASSERT_TRUE(guarded.ok());
   ExpectRefused({guarded.Env()[0], "XAUTHORITY=/dev/null"}, "no valid cookie");
   std::remove(authority.c_str());
+}
+
+// Other libraries' words are not the program's: a server without RANDR (Xlib
+// says so), a Wayland socket path too long (libwayland says so).
+TEST_F(HillsTest, OtherLibrariesSayNothing) {
+  {
+    test::VirtualX plain(test::ServerOptions{"1024x768x24", {"-extension", "RANDR"}, false});
+    ASSERT_TRUE(plain.ok());
+    test::XClient watcher(plain.display());
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, plain.Env(), stderrPath);
+    const unsigned long shown = watcher.FindWindow(kTitle, 20s);
+    ASSERT_NE(shown, 0u);
+    watcher.RequestClose(shown);
+    ExpectCleanExit();
+    program.reset();
+  }
+  const std::string deep = testing::TempDir() + std::string(100, 'd');
+  std::filesystem::create_directories(deep);
+  ExpectRefused({"SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=" + deep}, "cannot open a window");
+  std::filesystem::remove_all(deep);
+}
+
+// A server that takes no more clients: with no room, or room for fewer
+// connections than the window needs, one line and E_FAIL; with room for the
+// window but not the present queue's own connection, the picture all the
+// same (through SDL's window surface) and nothing said.
+TEST_F(HillsTest, FullServerRefusesWithOneLineOrShowsThePicture) {
+  for (const int room : {0, 1, 2}) {
+    SCOPED_TRACE("room for " + std::to_string(room));
+    test::VirtualX full(test::ServerOptions{"1024x768x24", {"-maxclients", "64"}, false});
+    ASSERT_TRUE(full.ok());
+    test::XClient watcher(full.display());  // the test's own, before the server is full
+    const test::HeldConnections held(full.display(), room);
+    ASSERT_LT(held.count(), 100u) << "the server took every connection";
+    if (room < 2) {
+      ExpectRefused(full.Env(), "cannot open a window");
+    } else {
+      program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, full.Env(), stderrPath);
+      const unsigned long shown = watcher.FindWindow(kTitle, 20s);
+      ASSERT_NE(shown, 0u);
+      std::optional<test::Image> image;
+      for (int tries = 0; tries < 100 && !(image && image->At(10, 10) == 0xFFFFFFu); ++tries) {
+        std::this_thread::sleep_for(50ms);
+        image = watcher.Grab(shown);
+      }
+      ASSERT_TRUE(image.has_value());
+      EXPECT_EQ(WhiteOutsideErrors(*image), 0);
+      EXPECT_GT(FrameShown(*image, 150000), 0);
+      watcher.RequestClose(shown);
+      ExpectCleanExit();
+      program.reset();
+    }
+  }
 }
 
 // A server that accepted the connection and then stopped never answers:

@@ -551,4 +551,24 @@ std::optional<Image> ReadPpm(const std::string& path) {
   return image;
 }
 
+HeldConnections::HeldConnections(const std::string& display, int room) {
+  for (int i = 0; i < 512; ++i) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+      break;
+    }
+    displays_.push_back(d);
+  }
+  for (int i = 0; i < room && !displays_.empty(); ++i) {
+    XCloseDisplay(static_cast<Display*>(displays_.back()));
+    displays_.pop_back();
+  }
+}
+
+HeldConnections::~HeldConnections() {
+  for (void* d : displays_) {
+    XCloseDisplay(static_cast<Display*>(d));
+  }
+}
+
 }  // namespace test

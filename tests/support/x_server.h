@@ -53,6 +53,20 @@ struct ServerOptions {
   bool remote = false;
 };
 
+// Connections to a server, opened until it takes no more and then given back
+// but for `room` of them: what the other clients of a busy server hold.
+class HeldConnections {
+ public:
+  HeldConnections(const std::string& display, int room);
+  ~HeldConnections();
+  HeldConnections(const HeldConnections&) = delete;
+  HeldConnections& operator=(const HeldConnections&) = delete;
+  std::size_t count() const { return displays_.size(); }
+
+ private:
+  std::vector<void*> displays_;
+};
+
 class VirtualX {
  public:
   explicit VirtualX(const std::string& screen = "1024x768x24");

@@ -23,6 +23,7 @@
 
 #include "internal/frame_copy.h"
 #include "win32/frame_memory.h"
+#include "win32/quiet_stderr.h"
 #include "win32/video.h"
 
 #if defined(__SSE2__)
@@ -530,7 +531,13 @@ QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
   if (info.subsystem != SDL_SYSWM_X11) {
     return {};
   }
-  xcb_connection_t* c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
+  xcb_connection_t* c = nullptr;
+  {
+    // A server that takes no more clients says so on stderr through libxcb;
+    // the window then shows its frames through SDL's surface.
+    const QuietStderr quiet;
+    c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
+  }
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
     return {};

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/quiet_stderr.h"
 #include "win32/window.h"
 
 namespace win32 {
@@ -91,6 +92,12 @@ extern "C" int OnXError(Display* display, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) && MarkGoneOnServer(xid)) {
     return 0;
   }
+  // A window or drawable that is not ours (a window manager's frame that
+  // went with it) is no fault of the program's: Xlib's default handler
+  // would print and end the process.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    return 0;
+  }
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
@@ -113,7 +120,11 @@ void ForgetGlobal(void*, wl_registry*, std::uint32_t) {}
 // True when the compositor offers a seat, or when it cannot be asked (then
 // SDL's own connection says why).
 bool WaylandOffersSeat() {
-  wl_display* display = wl_display_connect(nullptr);
+  wl_display* display = nullptr;
+  {
+    const QuietStderr quiet;  // libwayland's words on a socket it cannot find
+    display = wl_display_connect(nullptr);
+  }
   if (display == nullptr) {
     return true;
   }
@@ -177,27 +188,16 @@ DriverChoice ChosenDriver(const char* list) {
 // does, else true with the reason in `why`.
 bool XDisplayRefusal(char* why, std::size_t size) {
   const char* name = std::getenv("DISPLAY");
-  // libxcb writes a refusing server's words to stderr itself: while it
-  // connects, stderr is /dev/null.
-  const int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
-  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (savedStderr >= 0 && nowhere >= 0) {
-    dup2(nowhere, 2);
-  }
   errno = 0;
   int screen = 0;
-  xcb_connection_t* connection = xcb_connect(name, &screen);
-  const int error = xcb_connection_has_error(connection);
-  const int cause = errno;
-  xcb_disconnect(connection);
-  if (savedStderr >= 0 && nowhere >= 0) {
-    dup2(savedStderr, 2);
-  }
-  if (savedStderr >= 0) {
-    close(savedStderr);
-  }
-  if (nowhere >= 0) {
-    close(nowhere);
+  int error = 0;
+  int cause = 0;
+  {
+    const QuietStderr quiet;  // libxcb writes a refusing server's words to stderr itself
+    xcb_connection_t* connection = xcb_connect(name, &screen);
+    error = xcb_connection_has_error(connection);
+    cause = errno;
+    xcb_disconnect(connection);
   }
   switch (error) {
     case 0:
@@ -211,11 +211,14 @@ bool XDisplayRefusal(char* why, std::size_t size) {
     default:
       if (cause == ECONNREFUSED || cause == ENOENT) {
         std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(cause));
-      } else {
+      } else if (cause == EAGAIN) {
+        // The server answered, and said no.
         std::snprintf(why, size,
-                      "the X display \"%s\" cannot be reached, or does not let this user in (no such host, or no "
-                      "valid cookie in XAUTHORITY)",
+                      "the X display \"%s\" refused the connection: no valid cookie for it in XAUTHORITY, or it "
+                      "takes no more clients",
                       name);
+      } else {
+        std::snprintf(why, size, "the X display \"%s\" cannot be reached (no such host?)", name);
       }
       break;
   }
@@ -334,12 +337,18 @@ bool EnsureVideo() {
     }
   }
 #endif
-  bool connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!connected) {
-    // An X server that is resetting (its last client just left) refuses
-    // connections for a moment: one more try after a short wait.
-    SDL_Delay(100);
+  // What Xlib and libwayland say while SDL connects (a missing extension, a
+  // socket path too long) is theirs; SDL's error is the one line.
+  bool connected = false;
+  {
+    const QuietStderr quiet;
     connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!connected) {
+      // An X server that is resetting (its last client just left) refuses
+      // connections for a moment: one more try after a short wait.
+      SDL_Delay(100);
+      connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
   }
   connecting = 0;
   if (!connected) {

@@ -288,6 +288,50 @@ TEST_F(HillsTest, WindowManagerQuittingLeavesTheProgramRunning) {
   }
 }
 
+// A close signal ends the program within a second, with 0 and nothing said,
+// whatever the window system keeps it waiting for: a window manager frozen
+// while the window is shown (the map never comes), or the X server stopped
+// while frames are drawn.
+TEST_F(HillsTest, SignalsEndTheProgramWhateverItWaitsFor) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    auto env = server->Env();
+    env.push_back("LC_ALL=C");
+    test::Process wm({"twm"}, env);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wm.Running()) << "twm did not start";
+    wm.Signal(SIGSTOP);
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(program->Running());
+    program->Signal(signal);
+    const auto code = program->Wait(1s);
+    wm.Signal(SIGCONT);
+    ASSERT_TRUE(code.has_value()) << "still waiting for the frozen window manager";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+    program.reset();
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal) + ", server stopped");
+    test::VirtualX stopping;
+    ASSERT_TRUE(stopping.ok());
+    test::XClient watcher(stopping.display());
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, stopping.Env(), stderrPath);
+    ASSERT_NE(watcher.FindWindow(kTitle, 20s), 0u);
+    std::this_thread::sleep_for(300ms);  // frames under way
+    stopping.Stop();
+    std::this_thread::sleep_for(200ms);
+    program->Signal(signal);
+    const auto code = program->Wait(kExitBudget);
+    stopping.Continue();
+    ASSERT_TRUE(code.has_value()) << "still waiting for the stopped server";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+    program.reset();
+  }
+}
+
 // The line names the display that was tried, and why it was not reached.
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   ExpectRefused({"DISPLAY=:999"}, "cannot open a window: no X server answers at the display \":999\"");

@@ -44,15 +44,22 @@ constinit wl_display* watchedWayland = nullptr;
 constinit bool lossReported = false;
 
 // While the connection is being made, nothing is there to close yet, and a
-// server that accepted but never answers would keep the program waiting:
-// a close signal then ends the process at once, with the same code as later.
+// server that accepted but never answers would keep the program waiting;
+// likewise in the calls the window system can hold (a map a frozen window
+// manager never lets through, a destroy on a stopped server): a close
+// signal then ends the process at once, with the same code as later.
 constinit volatile std::sig_atomic_t connecting = 0;
+
+// Once a close signal came, it stands: the calls the window system can hold
+// end the process at once rather than begin.
+constinit volatile std::sig_atomic_t closeAsked = 0;
 
 extern "C" void OnCloseSignal(int) {
   if (connecting != 0) {
     _exit(0);
   }
   closeSignal = 1;
+  closeAsked = 1;
 }
 
 bool IsSet(const char* name) {
@@ -432,6 +439,15 @@ void ForgetXWindow(std::uint32_t xid) {
   }
 }
 
+SignalEndsWait::SignalEndsWait() {
+  connecting = connecting + 1;
+  if (closeAsked != 0) {
+    _exit(0);  // asked to close before the wait began: it may never end
+  }
+}
+
+SignalEndsWait::~SignalEndsWait() { connecting = connecting - 1; }
+
 bool TakeCloseSignal() {
   if (closeSignal == 0) {
     return false;
@@ -450,6 +466,7 @@ void ShutDown() {
   if (displayLost) {
     return;
   }
+  const SignalEndsWait wait;
   ReleaseAllWindows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();

@@ -16,6 +16,17 @@ void PrepareProcess();
 // line saying why on stderr (once) and returns false. SDL's own driver
 // variable, where set, is obeyed as it stands.
 bool EnsureVideo();
+// While one exists, a close signal ends the process at once with 0, and so
+// does one that came at any time before it: it guards calls the window
+// system can keep waiting (a map held back by a frozen window manager, a
+// destroy or a round trip on a stopped server).
+class SignalEndsWait {
+ public:
+  SignalEndsWait();
+  ~SignalEndsWait();
+  SignalEndsWait(const SignalEndsWait&) = delete;
+  SignalEndsWait& operator=(const SignalEndsWait&) = delete;
+};
 // True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();

@@ -44,7 +44,10 @@ void FreeSlot(Window& w) {
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
-    SDL_DestroyWindow(w.sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_DestroyWindow(w.sdl);
+    }
     if (w.gone) {
       SettleErrors();  // SDL's requests on a window that no longer exists fail
     }
@@ -168,7 +171,10 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
       std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
     }
     ReportCannotOpen(why);
-    SDL_DestroyWindow(sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_DestroyWindow(sdl);
+    }
     return nullptr;
   }
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
@@ -228,7 +234,10 @@ bool DestroyWindow(Window& w) {
   w.destroying = true;
   const HWND hwnd = HandleOf(w);
   if (w.visible && !DisplayLost()) {
-    SDL_HideWindow(w.sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_HideWindow(w.sdl);
+    }
   }
   w.visible = false;
   Send(w, WM_DESTROY, 0, 0);
@@ -248,7 +257,10 @@ bool ShowWindow(Window& w, int command) {
     case SW_HIDE:
       if (wasVisible) {
         Send(w, WM_SHOWWINDOW, FALSE, 0);
-        SDL_HideWindow(w.sdl);
+        {
+          const SignalEndsWait wait;
+          SDL_HideWindow(w.sdl);
+        }
         w.visible = false;
         w.style &= ~WS_VISIBLE;
       }
@@ -257,12 +269,18 @@ bool ShowWindow(Window& w, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
       if (!w.visible) {
-        SDL_ShowWindow(w.sdl);
+        {
+          const SignalEndsWait wait;
+          SDL_ShowWindow(w.sdl);
+        }
         w.visible = true;
         w.style |= WS_VISIBLE;
       }
       if (!w.minimized) {
-        SDL_MinimizeWindow(w.sdl);
+        {
+          const SignalEndsWait wait;
+          SDL_MinimizeWindow(w.sdl);
+        }
         w.minimized = true;
         w.style |= WS_MINIMIZE;
         Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -283,7 +301,10 @@ bool ShowWindow(Window& w, int command) {
   if (!w.visible) {
     w.visible = true;
     w.style |= WS_VISIBLE;
-    SDL_ShowWindow(w.sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_ShowWindow(w.sdl);
+    }
     w.MarkStale();
     w.Invalidate(false);
     SendShowMessages(w);
@@ -295,14 +316,20 @@ bool ShowWindow(Window& w, int command) {
   const bool restore =
       command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT || command == SW_SHOWNOACTIVATE;
   if (command == SW_SHOWMAXIMIZED && !w.maximized) {
-    SDL_MaximizeWindow(w.sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_MaximizeWindow(w.sdl);
+    }
     w.maximized = true;
     w.minimized = false;
     w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     w.MarkStale();
     Send(w, WM_SIZE, SIZE_MAXIMIZED, SizeParam(w));
   } else if (restore && (w.minimized || w.maximized)) {
-    SDL_RestoreWindow(w.sdl);
+    {
+      const SignalEndsWait wait;
+      SDL_RestoreWindow(w.sdl);
+    }
     w.minimized = false;
     w.maximized = false;
     w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

@@ -332,6 +332,33 @@ TEST_F(HillsTest, SignalsEndTheProgramWhateverItWaitsFor) {
   }
 }
 
+// The X server killed in the program's first moments, 40 times at moments
+// spread over its first 50 ms: one line of ours and 5 (no window yet) or 0
+// (the window was made), or nothing and 0; never Xlib's words, another code
+// or a wait without end.
+TEST_F(HillsTest, ServerKilledWhileStartingEndsWithOneLineAndItsCode) {
+  for (int run = 0; run < 40; ++run) {
+    const int delay = run * 37 % 50;
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+    auto doomed = std::make_unique<test::VirtualX>();
+    ASSERT_TRUE(doomed->ok());
+    test::Process starting({Binary()}, doomed->Env(), stderrPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    doomed->Kill();
+    const auto code = starting.Wait(5s);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_TRUE(*code == 0 || *code == 5) << *code;
+    const auto lines = StderrLines();
+    EXPECT_LE(lines.size(), 1u);
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("hills: ", 0), 0u) << line;
+    }
+    if (*code == 5) {
+      EXPECT_EQ(lines.size(), 1u);
+    }
+  }
+}
+
 // The line names the display that was tried, and why it was not reached.
 TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   ExpectRefused({"DISPLAY=:999"}, "cannot open a window: no X server answers at the display \":999\"");

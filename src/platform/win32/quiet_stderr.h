@@ -14,8 +14,12 @@ class QuietStderr {
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
 
+  // Puts stderr back at once, for a line of ours that must be seen before
+  // the process ends (from a handler called inside the quiet stretch).
+  static void Lift();
+
  private:
-  int saved_ = -1;
+  bool quieted_ = false;  // this one put stderr on /dev/null (an inner one does nothing)
 };
 
 }  // namespace win32

@@ -112,8 +112,26 @@ extern "C" int OnXError(Display* display, XErrorEvent* error) {
 // let the call that found the server gone return, after which every call on
 // that connection fails quietly; the next look at the queue destroys the
 // windows, so that the program shuts down the normal way.
-extern "C" int OnIOError(Display*) { return 0; }
-extern "C" void OnIOErrorExit(Display*, void*) { displayLost = true; }
+//
+// Before the window exists (the handler is in place from the start of the
+// connection), a server that goes away means no window: our one line, and
+// E_FAIL. Inside a call that waits for the server (a map, a destroy), the
+// wait could never end: the loss is said and the process ends with 0.
+extern "C" int OnIOError(Display*) {
+  if (!watching) {
+    QuietStderr::Lift();
+    Fail("the X server went away while the window was being made");
+    _exit(5);  // E_FAIL's low eight bits
+  }
+  return 0;
+}
+extern "C" void OnIOErrorExit(Display*, void*) {
+  displayLost = true;
+  if (connecting != 0) {
+    DisplayLost();
+    _exit(0);
+  }
+}
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -347,6 +365,11 @@ bool EnsureVideo() {
   // What Xlib and libwayland say while SDL connects (a missing extension, a
   // socket path too long) is theirs; SDL's error is the one line.
   bool connected = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (x11) {
+    XSetIOErrorHandler(OnIOError);  // Xlib's own prints and ends with 1
+  }
+#endif
   {
     const QuietStderr quiet;
     connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;

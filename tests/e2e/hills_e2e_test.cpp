@@ -347,14 +347,24 @@ TEST_F(HillsTest, ServerKilledWhileStartingEndsWithOneLineAndItsCode) {
     doomed->Kill();
     const auto code = starting.Wait(5s);
     ASSERT_TRUE(code.has_value()) << "still running";
-    EXPECT_TRUE(*code == 0 || *code == 5) << *code;
+    EXPECT_TRUE(*code == 0 || *code == 5) << *code << ": " << [this] {
+      std::string said;
+      for (const std::string& line : StderrLines()) {
+        said += line + "\n";
+      }
+      return said;
+    }();
     const auto lines = StderrLines();
-    EXPECT_LE(lines.size(), 1u);
+    std::string said;
     for (const std::string& line : lines) {
-      EXPECT_EQ(line.rfind("hills: ", 0), 0u) << line;
+      said += line + "\n";
+    }
+    EXPECT_LE(lines.size(), 1u) << said;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("hills: ", 0), 0u) << said;
     }
     if (*code == 5) {
-      EXPECT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines.size(), 1u) << said;
     }
   }
 }

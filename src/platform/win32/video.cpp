@@ -236,14 +236,11 @@ bool XDisplayRefusal(char* why, std::size_t size) {
     default:
       if (cause == ECONNREFUSED || cause == ENOENT) {
         std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(cause));
-      } else if (cause == EAGAIN) {
-        // The server answered, and said no.
-        std::snprintf(why, size,
-                      "the X display \"%s\" refused the connection: no valid cookie for it in XAUTHORITY, or it "
-                      "takes no more clients",
-                      name);
       } else {
-        std::snprintf(why, size, "the X display \"%s\" cannot be reached (no such host?)", name);
+        std::snprintf(why, size,
+                      "the X display \"%s\" refused the connection or cannot be reached: no valid cookie for it in "
+                      "XAUTHORITY, a server that takes no more clients, or no such host",
+                      name);
       }
       break;
   }
@@ -347,23 +344,9 @@ bool EnsureVideo() {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
   InstallCloseSignals();
   connecting = 1;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  // The X display is tried first with libxcb, which says nothing of its own
-  // where Xlib would print the server's words, so that a display that
-  // cannot be reached is our one line naming it and why. A server that is
-  // resetting (its last client just left) refuses for a moment: one more
-  // try after a short wait.
-  char refusal[192];
-  if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
-    SDL_Delay(100);
-    if (XDisplayRefusal(refusal, sizeof refusal)) {
-      connecting = 0;
-      return Fail(refusal);
-    }
-  }
-#endif
-  // What Xlib and libwayland say while SDL connects (a missing extension, a
-  // socket path too long) is theirs; SDL's error is the one line.
+  // What Xlib, libxcb and libwayland say while SDL connects (a server's
+  // refusal, a missing extension, a socket path too long) is theirs; the one
+  // line is ours.
   bool connected = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x11) {
@@ -380,10 +363,19 @@ bool EnsureVideo() {
       connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
   }
-  connecting = 0;
   if (!connected) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Why the X display refused, asked of libxcb, which tells more than SDL.
+    char refusal[224];
+    if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
+      connecting = 0;
+      return Fail(refusal);
+    }
+#endif
+    connecting = 0;
     return Fail(SDL_GetError());
   }
+  connecting = 0;
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
   // Frames go to the server through the window layer's own queues (X11 and
   // Wayland). Where none can be made, SDL's window surface serves: its own

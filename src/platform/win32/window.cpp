@@ -198,6 +198,8 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.xid = XWindowOf(info);
   ++windowClass->windows;
   if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr) {
+    // Xlib keeps trying to send a large property to a server that went away.
+    const SignalEndsWait wait;
     SetWindowIcon(sdl, info, *icon);  // without one, the window system shows its default icon
   }
   const HWND hwnd = HandleOf(w);

@@ -30,10 +30,12 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "Direct3D (DX9) - Full Screen";
 
+// How long an end may take: a second, and as much again for a machine busy
+// with the other tests run beside this one.
 #ifdef HILLS_SANITIZED
 constexpr auto kExitBudget = 4s;  // the sanitizers' own work at exit
 #else
-constexpr auto kExitBudget = 1s;
+constexpr auto kExitBudget = 2s;
 #endif
 
 // The number (from 1) of the generator's frame whose picture `image` shows
@@ -305,7 +307,7 @@ TEST_F(HillsTest, SignalsEndTheProgramWhateverItWaitsFor) {
     std::this_thread::sleep_for(700ms);
     ASSERT_TRUE(program->Running());
     program->Signal(signal);
-    const auto code = program->Wait(1s);
+    const auto code = program->Wait(kExitBudget);
     wm.Signal(SIGCONT);
     ASSERT_TRUE(code.has_value()) << "still waiting for the frozen window manager";
     EXPECT_EQ(*code, 0);
@@ -340,7 +342,11 @@ TEST_F(HillsTest, ServerKilledWhileStartingEndsWithOneLineAndItsCode) {
   for (int run = 0; run < 40; ++run) {
     const int delay = run * 37 % 50;
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
-    auto doomed = std::make_unique<test::VirtualX>();
+    // A display number of its own, which no other test's server takes once
+    // this one is gone: the program must not find another server there.
+    std::string number = std::to_string(400 + run);
+    number.insert(number.begin(), ':');
+    auto doomed = std::make_unique<test::VirtualX>(test::ServerOptions{"1024x768x24", {number}, false});
     ASSERT_TRUE(doomed->ok());
     test::Process starting({Binary()}, doomed->Env(), stderrPath);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));

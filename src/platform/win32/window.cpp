@@ -235,12 +235,8 @@ bool DestroyWindow(Window& w) {
   }
   w.destroying = true;
   const HWND hwnd = HandleOf(w);
-  if (w.visible && !DisplayLost()) {
-    {
-      const SignalEndsWait wait;
-      SDL_HideWindow(w.sdl);
-    }
-  }
+  // The window leaves the screen when SDL destroys it: hiding it first would
+  // wait for the server's word that it is unmapped, which may never come.
   w.visible = false;
   Send(w, WM_DESTROY, 0, 0);
   Send(w, WM_NCDESTROY, 0, 0);

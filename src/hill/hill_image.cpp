@@ -25,7 +25,7 @@ constexpr float kHalfPeriod = 3.1415925f;
 constexpr float kPercent = 100.0f;
 constexpr float kShadeScale = 255.0f;
 
-// The uniform value of the draw that left the state at `state`.
+// The uniform value (the chance) of the draw that left the state at `state`.
 float HillDraw(std::uint32_t state) { return static_cast<float>(RandomResult(state)) / kDrawDivisor; }
 
 // The lift of one direction from the sine of its phase (taken of the widened
@@ -110,7 +110,7 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   for (std::int32_t row = 0; row < kRows; ++row) {
     RandomAdvance(states, kColumns);
     for (std::int32_t col = 0; col < kColumns; ++col) {
-      chances[col] = static_cast<float>(RandomResult(states[col])) / kDrawDivisor;
+      chances[col] = HillDraw(states[col]);
     }
 
     // Hills never share a row: a new one starts only below the current one,
@@ -210,7 +210,7 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
     randomState = states[start < kColumns ? kColumns + kHillDraws - 1 : kColumns - 1];
   }
 
-  chance = static_cast<float>(RandomResult(randomState)) / kDrawDivisor;  // the last cell's draw
+  chance = HillDraw(randomState);  // the last cell's draw
   phaseX = lastPhaseX;
   liftX = lastLiftX;
   phaseY = lastPhaseY;

@@ -48,14 +48,14 @@ constinit bool lossReported = false;
 // likewise in the calls the window system can hold (a map a frozen window
 // manager never lets through, a destroy on a stopped server): a close
 // signal then ends the process at once, with the same code as later.
-constinit volatile std::sig_atomic_t connecting = 0;
+constinit volatile std::sig_atomic_t waitsUnderway = 0;
 
 // Once a close signal came, it stands: the calls the window system can hold
 // end the process at once rather than begin.
 constinit volatile std::sig_atomic_t closeAsked = 0;
 
 extern "C" void OnCloseSignal(int) {
-  if (connecting != 0) {
+  if (waitsUnderway != 0) {
     _exit(0);
   }
   closeSignal = 1;
@@ -127,7 +127,7 @@ extern "C" int OnIOError(Display*) {
 }
 extern "C" void OnIOErrorExit(Display*, void*) {
   displayLost = true;
-  if (connecting != 0) {
+  if (waitsUnderway != 0) {
     DisplayLost();
     _exit(0);
   }
@@ -164,6 +164,13 @@ bool WaylandOffersSeat() {
 }
 #endif
 
+// Whether libwayland can find a compositor's socket: in XDG_RUNTIME_DIR, or
+// where an absolute WAYLAND_DISPLAY names it. Without, it prints its own line.
+bool WaylandFindable() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return IsSet("XDG_RUNTIME_DIR") || (socket != nullptr && socket[0] == '/');
+}
+
 // What SDL makes of SDL_VIDEODRIVER: a list of driver names, any case,
 // separated by commas, of which it takes the first it has and can start.
 // X11 starts where DISPLAY is set, Wayland where its socket can be found;
@@ -178,8 +185,7 @@ struct DriverChoice {
 DriverChoice ChosenDriver(const char* list) {
   DriverChoice choice;
   constexpr const char* kInvisible[] = {"dummy", "offscreen", "evdev"};
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  const bool waylandFound = IsSet("XDG_RUNTIME_DIR") || (socket != nullptr && socket[0] == '/');
+  const bool waylandFound = WaylandFindable();
   for (const char* name = list; name != nullptr && *name != '\0';) {
     const char* end = std::strchr(name, ',');
     const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
@@ -317,9 +323,7 @@ bool EnsureVideo() {
       x11 = std::strcmp(choice.name, "x11") == 0;
     }
   }
-  // libwayland would print its own line first.
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && !IsSet("XDG_RUNTIME_DIR") && (socket == nullptr || socket[0] != '/')) {
+  if (wayland && !WaylandFindable()) {
     return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
   }
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -343,7 +347,7 @@ bool EnsureVideo() {
   setenv("SDL_VIDEO_X11_WMCLASS", HILLS_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
   InstallCloseSignals();
-  connecting = 1;
+  const SignalEndsWait connecting;
   // What Xlib, libxcb and libwayland say while SDL connects (a server's
   // refusal, a missing extension, a socket path too long) is theirs; the one
   // line is ours.
@@ -368,14 +372,11 @@ bool EnsureVideo() {
     // Why the X display refused, asked of libxcb, which tells more than SDL.
     char refusal[224];
     if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
-      connecting = 0;
       return Fail(refusal);
     }
 #endif
-    connecting = 0;
     return Fail(SDL_GetError());
   }
-  connecting = 0;
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
   // Frames go to the server through the window layer's own queues (X11 and
   // Wayland). Where none can be made, SDL's window surface serves: its own
@@ -455,13 +456,13 @@ void ForgetXWindow(std::uint32_t xid) {
 }
 
 SignalEndsWait::SignalEndsWait() {
-  connecting = connecting + 1;
+  waitsUnderway = waitsUnderway + 1;
   if (closeAsked != 0) {
     _exit(0);  // asked to close before the wait began: it may never end
   }
 }
 
-SignalEndsWait::~SignalEndsWait() { connecting = connecting - 1; }
+SignalEndsWait::~SignalEndsWait() { waitsUnderway = waitsUnderway - 1; }
 
 bool TakeCloseSignal() {
   if (closeSignal == 0) {

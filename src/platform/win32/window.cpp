@@ -37,6 +37,13 @@ constinit std::array<Window, kMaxWindows> windows{};
 
 LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
 
+// An SDL call on a window that can wait for the window system (a map, an
+// unmap, a destroy): a close signal during it ends the process.
+void OnWindowSystem(void (*call)(SDL_Window*), SDL_Window* window) {
+  const SignalEndsWait wait;
+  call(window);
+}
+
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
   ClosePresentQueue(w.queue);
@@ -44,10 +51,7 @@ void FreeSlot(Window& w) {
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
-    {
-      const SignalEndsWait wait;
-      SDL_DestroyWindow(w.sdl);
-    }
+    OnWindowSystem(SDL_DestroyWindow, w.sdl);
     if (w.gone) {
       SettleErrors();  // SDL's requests on a window that no longer exists fail
     }
@@ -171,10 +175,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
       std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
     }
     ReportCannotOpen(why);
-    {
-      const SignalEndsWait wait;
-      SDL_DestroyWindow(sdl);
-    }
+    OnWindowSystem(SDL_DestroyWindow, sdl);
     return nullptr;
   }
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
@@ -255,10 +256,7 @@ bool ShowWindow(Window& w, int command) {
     case SW_HIDE:
       if (wasVisible) {
         Send(w, WM_SHOWWINDOW, FALSE, 0);
-        {
-          const SignalEndsWait wait;
-          SDL_HideWindow(w.sdl);
-        }
+        OnWindowSystem(SDL_HideWindow, w.sdl);
         w.visible = false;
         w.style &= ~WS_VISIBLE;
       }
@@ -267,18 +265,12 @@ bool ShowWindow(Window& w, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
       if (!w.visible) {
-        {
-          const SignalEndsWait wait;
-          SDL_ShowWindow(w.sdl);
-        }
+        OnWindowSystem(SDL_ShowWindow, w.sdl);
         w.visible = true;
         w.style |= WS_VISIBLE;
       }
       if (!w.minimized) {
-        {
-          const SignalEndsWait wait;
-          SDL_MinimizeWindow(w.sdl);
-        }
+        OnWindowSystem(SDL_MinimizeWindow, w.sdl);
         w.minimized = true;
         w.style |= WS_MINIMIZE;
         Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -299,10 +291,7 @@ bool ShowWindow(Window& w, int command) {
   if (!w.visible) {
     w.visible = true;
     w.style |= WS_VISIBLE;
-    {
-      const SignalEndsWait wait;
-      SDL_ShowWindow(w.sdl);
-    }
+    OnWindowSystem(SDL_ShowWindow, w.sdl);
     w.MarkStale();
     w.Invalidate(false);
     SendShowMessages(w);
@@ -314,20 +303,14 @@ bool ShowWindow(Window& w, int command) {
   const bool restore =
       command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT || command == SW_SHOWNOACTIVATE;
   if (command == SW_SHOWMAXIMIZED && !w.maximized) {
-    {
-      const SignalEndsWait wait;
-      SDL_MaximizeWindow(w.sdl);
-    }
+    OnWindowSystem(SDL_MaximizeWindow, w.sdl);
     w.maximized = true;
     w.minimized = false;
     w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     w.MarkStale();
     Send(w, WM_SIZE, SIZE_MAXIMIZED, SizeParam(w));
   } else if (restore && (w.minimized || w.maximized)) {
-    {
-      const SignalEndsWait wait;
-      SDL_RestoreWindow(w.sdl);
-    }
+    OnWindowSystem(SDL_RestoreWindow, w.sdl);
     w.minimized = false;
     w.maximized = false;
     w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

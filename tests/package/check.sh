@@ -68,7 +68,7 @@ case "$1" in
     dpkg-deb -x "$deb" "$root"
     sections=$(readelf -W -S "$root/usr/games/hills")
     for s in .comment .symtab .note; do
-      if grep -qE "\] \$s +" <<<"$sections"; then
+      if grep -qF "] $s " <<<"$sections"; then  # the name padded: .note, not .note.gnu.build-id
         echo "the program keeps its $s section"
         exit 1
       fi

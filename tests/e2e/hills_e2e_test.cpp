@@ -266,9 +266,10 @@ TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) { ExpectRefused({}, "neither
 // The window manager quits while the program runs (its frame windows go
 // with it, and requests about them fail): the program runs on, says
 // nothing, and ends with Escape as ever. Its end comes at a different moment
-// of the program's start each time.
+// of the program's start each time, the last time while it holds the
+// window's map unanswered (frozen, then killed): the window still shows.
 TEST_F(HillsTest, WindowManagerQuittingLeavesTheProgramRunning) {
-  for (int run = 0; run < 12; ++run) {
+  for (int run = 0; run <= 12; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     // In the C locale: twm ends at once where its fonts have no set for the locale's.
     auto env = server->Env();
@@ -276,9 +277,14 @@ TEST_F(HillsTest, WindowManagerQuittingLeavesTheProgramRunning) {
     auto wm = std::make_unique<test::Process>(std::vector<std::string>{"twm"}, env);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(wm->Running()) << "twm did not start";
+    const bool holdsTheMap = run == 12;
+    if (holdsTheMap) {
+      wm->Signal(SIGSTOP);
+    }
     program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25 * run));
-    wm->Signal(SIGTERM);  // twm gives its windows back to the root and destroys its frames
+    std::this_thread::sleep_for(holdsTheMap ? 700ms : std::chrono::milliseconds(25 * run));
+    // twm, when it may, gives its windows back to the root and destroys its frames
+    wm->Signal(holdsTheMap ? SIGKILL : SIGTERM);
     ASSERT_TRUE(wm->Wait(5s).has_value()) << "twm did not end";
     window = x->FindWindow(kTitle, 10s);
     ASSERT_NE(window, 0u) << "no window titled " << kTitle;

@@ -15,6 +15,7 @@
 #endif
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -435,6 +436,49 @@ std::uint32_t XWindowOf(const SDL_SysWMinfo& info) {
   (void)info;
 #endif
   return 0;
+}
+
+void MapOnX(std::uint32_t xid) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (watchedDisplay == nullptr || xid == 0 || displayLost) {
+    return;
+  }
+  Display* display = watchedDisplay;
+  const SignalEndsWait wait;  // a frozen window manager may hold the map for good
+  // A window manager marks the windows it has taken with WM_STATE: one that
+  // has decided on ours (to show it later, or as an icon) is left to it.
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  XMapRaised(display, xid);
+  XFlush(display);
+  for (int round = 1;; ++round) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, xid, &attributes) == 0 || displayLost || attributes.map_state != IsUnmapped) {
+      return;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, xid, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data);
+    if (data != nullptr) {
+      XFree(data);
+    }
+    if (type == wmState || displayLost) {
+      return;
+    }
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, 10);
+    // A window manager that quit with our request unanswered took it along:
+    // asked again, the server maps the window itself.
+    if (round % 20 == 0) {
+      XMapRaised(display, xid);
+      XFlush(display);
+    }
+  }
+#else
+  (void)xid;
+#endif
 }
 
 void ReportCannotOpen(const char* why) { Fail(why); }

@@ -44,6 +44,11 @@ void SettleErrors();
 // The X window behind a window SDL describes, or 0 when SDL does not show it
 // through X11.
 std::uint32_t XWindowOf(const SDL_SysWMinfo& window);
+// Maps the X window `xid` and waits until the server has mapped it or a
+// window manager has taken it, asking again while neither happens (a window
+// manager that quit took the request along). A close signal ends the wait.
+// SDL then finds the window mapped and does not wait for it itself.
+void MapOnX(std::uint32_t xid);
 // Watches the connection behind a window SDL describes for the server going away.
 void WatchConnection(const SDL_SysWMinfo& window);
 // Looks at the connection for an error the window library did not act on

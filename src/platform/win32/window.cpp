@@ -265,6 +265,7 @@ bool ShowWindow(Window& w, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
       if (!w.visible) {
+        MapOnX(w.xid);
         OnWindowSystem(SDL_ShowWindow, w.sdl);
         w.visible = true;
         w.style |= WS_VISIBLE;
@@ -291,6 +292,7 @@ bool ShowWindow(Window& w, int command) {
   if (!w.visible) {
     w.visible = true;
     w.style |= WS_VISIBLE;
+    MapOnX(w.xid);
     OnWindowSystem(SDL_ShowWindow, w.sdl);
     w.MarkStale();
     w.Invalidate(false);

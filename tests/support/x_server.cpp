@@ -190,10 +190,22 @@ void VirtualX::Kill() {
 }
 
 VirtualX::~VirtualX() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+  if (pid_ <= 0) {
+    return;
+  }
+  // A server a test left stopped ends too; one that does not end in five
+  // seconds is killed.
+  kill(pid_, SIGCONT);
+  kill(pid_, SIGTERM);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

@@ -181,6 +181,27 @@ class HillsTest : public testing::Test {
     EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
   }
 
+  // The end of a program whose display went away while it started: within
+  // five seconds, with 0 and at most one line of ours (the window was
+  // made, then lost) or 5 and exactly one line (it never was).
+  void ExpectStartCutShort(test::Process& starting) {
+    const auto code = starting.Wait(5s);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    const auto lines = StderrLines();
+    std::string said;
+    for (const std::string& line : lines) {
+      said += line + "\n";
+    }
+    EXPECT_TRUE(*code == 0 || *code == 5) << *code << ": " << said;
+    EXPECT_LE(lines.size(), 1u) << said;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("hills: ", 0), 0u) << said;
+    }
+    if (*code == 5) {
+      EXPECT_EQ(lines.size(), 1u) << said;
+    }
+  }
+
   std::unique_ptr<test::VirtualX> server;
   std::unique_ptr<test::XClient> x;
   std::unique_ptr<test::Process> program;
@@ -357,27 +378,7 @@ TEST_F(HillsTest, ServerKilledWhileStartingEndsWithOneLineAndItsCode) {
     test::Process starting({Binary()}, doomed->Env(), stderrPath);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     doomed->Kill();
-    const auto code = starting.Wait(5s);
-    ASSERT_TRUE(code.has_value()) << "still running";
-    EXPECT_TRUE(*code == 0 || *code == 5) << *code << ": " << [this] {
-      std::string said;
-      for (const std::string& line : StderrLines()) {
-        said += line + "\n";
-      }
-      return said;
-    }();
-    const auto lines = StderrLines();
-    std::string said;
-    for (const std::string& line : lines) {
-      said += line + "\n";
-    }
-    EXPECT_LE(lines.size(), 1u) << said;
-    for (const std::string& line : lines) {
-      EXPECT_EQ(line.rfind("hills: ", 0), 0u) << said;
-    }
-    if (*code == 5) {
-      EXPECT_EQ(lines.size(), 1u) << said;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectStartCutShort(starting));
   }
 }
 
@@ -1074,7 +1075,14 @@ TEST_F(HillsTest, UnreachableWaylandInTheDriverListGivesWayToX11) {
 // (wtype); screenshots through its screen-copy protocol (grim).
 class SwayTest : public HillsTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSway()); }
+
+  // A headless sway of its own, in a runtime directory made afresh.
+  void StartSway() {
+    compositor.reset();
+    if (!runtimeDir.empty()) {
+      std::filesystem::remove_all(runtimeDir);
+    }
     runtimeDir = MakeRuntimeDir("hills_sway");
     std::ofstream(runtimeDir + "/config") << "output HEADLESS-1 resolution 800x600\n"
                                              "default_border none\n"
@@ -1153,6 +1161,23 @@ TEST_F(SwayTest, EscapeEndsWithZero) {
     program->Wait(500ms);
   }
   ExpectCleanExit(2s);
+}
+
+// The compositor killed at a moment of the program's start, a different one
+// each time: the program neither spins nor crashes, and says at most one
+// line of its own.
+TEST_F(SwayTest, CompositorKilledWhileStartingEndsWithOneLineAndItsCode) {
+  for (int run = 0; run < 60; ++run) {
+    const int delay = run * 37 % 80;
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+    if (run > 0) {
+      ASSERT_NO_FATAL_FAILURE(StartSway());
+    }
+    test::Process starting({Binary()}, Env(), stderrPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    compositor->Signal(SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(ExpectStartCutShort(starting));
+  }
 }
 
 TEST_F(SwayTest, CompositorGoingAwayEndsTheProgramCleanly) {

@@ -16,9 +16,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -136,6 +140,40 @@ extern "C" void OnIOErrorExit(Display*, void*) {
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
+// SDL waits for a compositor in loops that dispatch the connection until an
+// answer comes (a window's first configure): a compositor that went away
+// meanwhile leaves them spinning on a closed socket for ever. While such a
+// wait is underway, a timer looks at the socket ten times a second; one the
+// compositor has hung up ends the process, the loss said, with 0.
+constinit int waylandSocket = -1;
+constinit std::array<char, 160> lossLine{};
+constinit std::size_t lossLineLength = 0;
+
+extern "C" void OnWaitTimer(int) {
+  const int saved = errno;
+  if (waitsUnderway != 0 && waylandSocket >= 0) {
+    pollfd socket{waylandSocket, 0, 0};
+    if (poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0) {
+      (void)!write(STDERR_FILENO, lossLine.data(), lossLineLength);
+      _exit(0);
+    }
+  }
+  errno = saved;
+}
+
+void TimeWaits(bool on) {
+  if (waylandSocket < 0) {
+    return;
+  }
+  constexpr suseconds_t kTenth = 100000;
+  itimerval timer{};
+  if (on) {
+    timer.it_interval.tv_usec = kTenth;
+    timer.it_value.tv_usec = kTenth;
+  }
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
 void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
   if (std::strcmp(interface, "wl_seat") == 0) {
     *static_cast<bool*>(data) = true;
@@ -143,16 +181,98 @@ void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, 
 }
 void ForgetGlobal(void*, wl_registry*, std::uint32_t) {}
 
-// True when the compositor offers a seat, or when it cannot be asked (then
-// SDL's own connection says why).
-bool WaylandOffersSeat() {
+// SDL 2's Wayland start-up crashes when the compositor goes away in its
+// midst (the seat it asked for never comes). While it runs, a crash is
+// looked into: where the compositor's socket takes no connection any more,
+// the process ends as one whose window could not be made, saying why; any
+// other crash is left to take its course.
+constinit sockaddr_un compositorAddress{};
+constinit std::array<char, 320> goneLine{};
+constinit std::size_t goneLineLength = 0;
+
+// Whether a connection of ours to the compositor's socket has been hung up
+// (a dying compositor's own socket may still take connections a moment).
+bool CompositorHungUp() {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
+        std::strncmp(peer.sun_path, compositorAddress.sun_path, sizeof peer.sun_path) != 0) {
+      continue;
+    }
+    pollfd connection{fd, 0, 0};
+    if (poll(&connection, 1, 0) == 1 && (connection.revents & (POLLHUP | POLLERR)) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+extern "C" void OnCrashWhileConnecting(int signal) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool gone = CompositorHungUp() || (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&compositorAddress),
+                                                                 sizeof compositorAddress) != 0);
+  if (gone) {
+    QuietStderr::Lift();
+    (void)!write(STDERR_FILENO, goneLine.data(), goneLineLength);
+    _exit(5);  // E_FAIL's low eight bits
+  }
+  std::signal(signal, SIG_DFL);  // the crash happens again, as it would have
+}
+
+// Where libwayland looks for the compositor: WAYLAND_DISPLAY, an absolute
+// path or one in XDG_RUNTIME_DIR, else wayland-0 there.
+void NoteCompositorAddress(const char* name) {
+  compositorAddress.sun_family = AF_UNIX;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name[0] == '/') {
+    std::snprintf(compositorAddress.sun_path, sizeof compositorAddress.sun_path, "%s", name);
+  } else {
+    std::snprintf(compositorAddress.sun_path, sizeof compositorAddress.sun_path, "%s/%s",
+                  runtime != nullptr ? runtime : "", name);
+  }
+}
+
+// SDL's video start-up under Wayland, its crash there looked into.
+class CrashWhileConnecting {
+ public:
+  explicit CrashWhileConnecting(bool wayland) : guarded_(wayland) {
+    if (!guarded_) {
+      return;
+    }
+    struct sigaction action{};
+    action.sa_handler = OnCrashWhileConnecting;
+    action.sa_flags = SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previousSegv_);
+    sigaction(SIGBUS, &action, &previousBus_);
+  }
+  ~CrashWhileConnecting() {
+    if (guarded_) {
+      sigaction(SIGSEGV, &previousSegv_, nullptr);
+      sigaction(SIGBUS, &previousBus_, nullptr);
+    }
+  }
+  CrashWhileConnecting(const CrashWhileConnecting&) = delete;
+  CrashWhileConnecting& operator=(const CrashWhileConnecting&) = delete;
+
+ private:
+  bool guarded_;
+  struct sigaction previousSegv_ {};
+  struct sigaction previousBus_ {};
+};
+
+// What a connection of its own finds of the compositor SDL is to reach.
+enum class Compositor { Unreachable, WithoutSeat, WithSeat };
+
+Compositor AskCompositor() {
   wl_display* display = nullptr;
   {
     const QuietStderr quiet;  // libwayland's words on a socket it cannot find
     display = wl_display_connect(nullptr);
   }
   if (display == nullptr) {
-    return true;
+    return Compositor::Unreachable;
   }
   bool seat = false;
   static constexpr wl_registry_listener kListener{NoteGlobal, ForgetGlobal};
@@ -161,7 +281,36 @@ bool WaylandOffersSeat() {
   const bool answered = wl_display_roundtrip(display) >= 0;
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
-  return seat || !answered;
+  if (!answered) {
+    return Compositor::Unreachable;
+  }
+  return seat ? Compositor::WithSeat : Compositor::WithoutSeat;
+}
+
+// The compositor's name as libwayland finds it: WAYLAND_DISPLAY, else wayland-0.
+const char* CompositorName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && name[0] != '\0' ? name : "wayland-0";
+}
+
+bool FailUnreachable(bool wentAway) {
+  char why[256];
+  std::snprintf(why, sizeof why,
+                wentAway ? "the Wayland compositor %s went away while the window was being made"
+                         : "no Wayland compositor answers at %s",
+                CompositorName());
+  return Fail(why);
+}
+
+// The line for a compositor that went away while SDL connected, made
+// beforehand: a crash handler can only write it.
+void PrepareGoneLine() {
+  NoteCompositorAddress(CompositorName());
+  const int length = std::snprintf(goneLine.data(), goneLine.size(),
+                                   "%s: cannot open a window: the Wayland compositor %s went away while the window "
+                                   "was being made\n",
+                                   program_invocation_short_name, CompositorName());
+  goneLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), goneLine.size() - 1) : 0;
 }
 #endif
 
@@ -331,8 +480,15 @@ bool EnsureVideo() {
   // SDL 2 crashes on a compositor that offers no seat (weston's headless
   // back end); such a compositor has no keyboard to end the program with.
   // Without WAYLAND_DISPLAY, SDL (and the probe) look for wayland-0.
-  if (wayland && !WaylandOffersSeat()) {
-    return Fail("the Wayland compositor offers no seat (no keyboard or pointer)");
+  if (wayland) {
+    switch (AskCompositor()) {
+      case Compositor::Unreachable:
+        return FailUnreachable(false);
+      case Compositor::WithoutSeat:
+        return Fail("the Wayland compositor offers no seat (no keyboard or pointer)");
+      case Compositor::WithSeat:
+        break;
+    }
   }
 #endif
   // A borderless window needs no decorations: without libdecor, nothing of
@@ -358,6 +514,12 @@ bool EnsureVideo() {
     XSetIOErrorHandler(OnIOError);  // Xlib's own prints and ends with 1
   }
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (wayland) {
+    PrepareGoneLine();
+  }
+  const CrashWhileConnecting guard(wayland);
+#endif
   {
     const QuietStderr quiet;
     connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -374,6 +536,11 @@ bool EnsureVideo() {
     char refusal[224];
     if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
       return Fail(refusal);
+    }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    if (wayland) {
+      return FailUnreachable(true);  // it answered a moment ago
     }
 #endif
     return Fail(SDL_GetError());
@@ -404,6 +571,15 @@ void WatchConnection(const SDL_SysWMinfo& info) {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
     watchedWayland = info.info.wl.display;
+    const int length = std::snprintf(lossLine.data(), lossLine.size(), "%s: the connection to the display was lost\n",
+                                     program_invocation_short_name);
+    lossLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), lossLine.size() - 1) : 0;
+    struct sigaction action{};
+    action.sa_handler = OnWaitTimer;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    waylandSocket = wl_display_get_fd(watchedWayland);
   }
 #endif
   (void)info;
@@ -483,6 +659,16 @@ void MapOnX(std::uint32_t xid) {
 
 void ReportCannotOpen(const char* why) { Fail(why); }
 
+void ReportWindowRefused() {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (waylandInUse && AskCompositor() == Compositor::Unreachable) {
+    FailUnreachable(true);
+    return;
+  }
+#endif
+  Fail("the window system refused to make it");
+}
+
 bool DisplayLost() {
   if (displayLost && !lossReported) {
     lossReported = true;
@@ -504,9 +690,21 @@ SignalEndsWait::SignalEndsWait() {
   if (closeAsked != 0) {
     _exit(0);  // asked to close before the wait began: it may never end
   }
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (waitsUnderway == 1) {
+    TimeWaits(true);
+  }
+#endif
 }
 
-SignalEndsWait::~SignalEndsWait() { waitsUnderway = waitsUnderway - 1; }
+SignalEndsWait::~SignalEndsWait() {
+  waitsUnderway = waitsUnderway - 1;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (waitsUnderway == 0) {
+    TimeWaits(false);
+  }
+#endif
+}
 
 bool TakeCloseSignal() {
   if (closeSignal == 0) {

@@ -37,6 +37,8 @@ bool CloseSignalPending();
 void ForgetXWindow(std::uint32_t xid);
 // Says on stderr, in one line and once, why no window could be opened.
 void ReportCannotOpen(const char* why);
+// The same for a window SDL could not make: the compositor gone, or a refusal.
+void ReportWindowRefused();
 // Waits until the server has answered every request so far, so that the
 // errors those raise meet this layer's handler: SDL puts Xlib's own back
 // before it closes the connection.

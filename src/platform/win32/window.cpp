@@ -155,6 +155,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", sdlX, sdlY, width > 0 ? width : 1,
                                      height > 0 ? height : 1, flags);
   if (sdl == nullptr) {
+    ReportWindowRefused();
     return nullptr;
   }
 

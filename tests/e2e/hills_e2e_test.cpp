@@ -1164,11 +1164,12 @@ TEST_F(SwayTest, EscapeEndsWithZero) {
 }
 
 // The compositor killed at a moment of the program's start, a different one
-// each time: the program neither spins nor crashes, and says at most one
-// line of its own.
+// each time (sixty in its first 80 ms, twenty more in its first frames):
+// the program neither spins nor crashes, and says at most one line of its
+// own.
 TEST_F(SwayTest, CompositorKilledWhileStartingEndsWithOneLineAndItsCode) {
-  for (int run = 0; run < 60; ++run) {
-    const int delay = run * 37 % 80;
+  for (int run = 0; run < 80; ++run) {
+    const int delay = run < 60 ? run * 37 % 80 : 80 + (run - 60) * 383 % 1500;
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
     if (run > 0) {
       ASSERT_NO_FATAL_FAILURE(StartSway());

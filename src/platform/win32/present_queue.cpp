@@ -227,6 +227,7 @@ bool AttachByDescriptor(PresentQueue& q, Image& image) {
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
+  const SignalEndsWait wait;  // the server's answer
   // XCB sends the descriptor with the request and closes it then.
   xcb_generic_error_t* error =
       xcb_request_check(q.connection, xcb_shm_attach_fd_checked(q.connection, segment, fd, /*read_only=*/1));
@@ -251,6 +252,7 @@ bool AttachSystemV(PresentQueue& q, Image& image) {
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
+  const SignalEndsWait wait;  // the server's answer
   xcb_generic_error_t* error = xcb_request_check(
       q.connection, xcb_shm_attach_checked(q.connection, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
   // Attached or not, nobody else may find it from now on; it lives as long
@@ -450,6 +452,7 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
     }
     // Stay within kImages frames of the server: wait for the oldest round trip.
     if (q.roundTripCount == kImages) {
+      const SignalEndsWait wait;
       std::free(xcb_get_input_focus_reply(q.connection, xcb_get_input_focus_cookie_t{q.roundTrips[0]}, nullptr));
       std::copy(q.roundTrips + 1, q.roundTrips + kImages, q.roundTrips);
       --q.roundTripCount;
@@ -531,6 +534,8 @@ QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
   if (info.subsystem != SDL_SYSWM_X11) {
     return {};
   }
+  // A stopped server keeps every answer waiting.
+  const SignalEndsWait wait;
   xcb_connection_t* c = nullptr;
   {
     // A server that takes no more clients says so on stderr through libxcb;

@@ -598,6 +598,7 @@ void CheckConnection() {
 void SettleErrors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (watchedDisplay != nullptr && !displayLost) {
+    const SignalEndsWait wait;  // a stopped server never answers
     XSync(watchedDisplay, False);
   }
 #endif

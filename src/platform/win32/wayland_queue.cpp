@@ -142,6 +142,7 @@ void Commit(WaylandQueue& q, Buffer& b, const RECT& written) {
   if (!q.configured) {
     // A buffer may go to the surface only once its first configure has been
     // answered: one round trip lets SDL's own handlers answer it.
+    const SignalEndsWait wait;  // a frozen compositor never answers
     wl_display_roundtrip(q.display);
     q.configured = true;
   }
@@ -176,7 +177,10 @@ WaylandQueue* OpenWaylandQueue(const SDL_SysWMinfo& info) {
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(q->wrapper), q->queue);
   q->registry = wl_display_get_registry(q->wrapper);
   wl_registry_add_listener(q->registry, &kRegistryListener, q);
-  wl_display_roundtrip_queue(q->display, q->queue);
+  {
+    const SignalEndsWait wait;  // a frozen compositor never answers
+    wl_display_roundtrip_queue(q->display, q->queue);
+  }
   if (q->shm == nullptr) {
     CloseWaylandQueue(q);
     return nullptr;

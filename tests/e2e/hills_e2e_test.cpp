@@ -1181,6 +1181,34 @@ TEST_F(SwayTest, CompositorKilledWhileStartingEndsWithOneLineAndItsCode) {
   }
 }
 
+// A close signal ends the program within a second, with 0 and nothing
+// said, while the compositor is stopped: with frames under way, and while
+// the program connects to it or waits for its window's first configure.
+TEST_F(SwayTest, SignalsEndTheProgramWhileTheCompositorIsStopped) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool showing : {true, false}) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + (showing ? ", frames under way" : ", while starting"));
+      if (showing) {
+        StartProgram();
+        ASSERT_GT(FrameOnOutput(), 0);
+        compositor->Signal(SIGSTOP);
+      } else {
+        compositor->Signal(SIGSTOP);
+        StartProgram();
+      }
+      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(program->Running());
+      program->Signal(signal);
+      const auto code = program->Wait(kExitBudget);
+      compositor->Signal(SIGCONT);
+      ASSERT_TRUE(code.has_value()) << "still waiting for the stopped compositor";
+      EXPECT_EQ(*code, 0);
+      EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+      program.reset();
+    }
+  }
+}
+
 TEST_F(SwayTest, CompositorGoingAwayEndsTheProgramCleanly) {
   StartProgram();
   ASSERT_GT(FrameOnOutput(), 0);

@@ -266,6 +266,7 @@ class CrashWhileConnecting {
 enum class Compositor { Unreachable, WithoutSeat, WithSeat };
 
 Compositor AskCompositor() {
+  const SignalEndsWait wait;  // a stopped compositor never answers
   wl_display* display = nullptr;
   {
     const QuietStderr quiet;  // libwayland's words on a socket it cannot find

@@ -368,6 +368,30 @@ std::pair<std::string, std::string> XClient::Class(unsigned long window) {
   return names;
 }
 
+std::optional<RawImage> XClient::GrabRaw(unsigned long window) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);  // a window that is not viewable gives no image
+  XWindowAttributes attributes;
+  XImage* image = nullptr;
+  if (XGetWindowAttributes(display_, window, &attributes) != 0) {
+    image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  }
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  if (image == nullptr) {
+    return std::nullopt;
+  }
+  RawImage raw{image->width, image->height, image->depth, image->red_mask, image->green_mask, image->blue_mask, {}};
+  raw.pixels.reserve(static_cast<std::size_t>(raw.width * raw.height));
+  for (int y = 0; y < raw.height; ++y) {
+    for (int x = 0; x < raw.width; ++x) {
+      raw.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+    }
+  }
+  XDestroyImage(image);
+  return raw;
+}
+
 std::optional<Image> XClient::Grab(unsigned long window) {
   const auto geometry = GeometryOf(window);
   if (!geometry) {

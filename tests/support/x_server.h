@@ -94,6 +94,16 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// A window's pixels as its visual stores them, with the visual's channel masks.
+struct RawImage {
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  unsigned long redMask = 0, greenMask = 0, blueMask = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
 struct Geometry {
   int x, y, width, height;
   int border;
@@ -124,6 +134,8 @@ class XClient {
   // The window's WM_CLASS: its instance name and its class, or two empty strings.
   std::pair<std::string, std::string> Class(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
+  // The window's own pixels, at full precision, read from the window itself.
+  std::optional<RawImage> GrabRaw(unsigned long window);
   // The close request of a window manager: a WM_DELETE_WINDOW client message.
   void RequestClose(unsigned long window);
   // Moves the pointer into the window, so that it has the keyboard focus

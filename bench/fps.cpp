@@ -24,7 +24,7 @@
 #include "frames_shown.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
-#include "put_counter.h"
+#include "support/put_counter.h"
 #include "support/memory_device.h"
 
 namespace {
@@ -53,7 +53,7 @@ long FindFrame(Search& search, const test::Image& image) {
 }
 
 // Sleeps for `seconds`, reading the counter's records meanwhile.
-void SleepCounting(double seconds, bench::PutCounter& counter) {
+void SleepCounting(double seconds, test::PutCounter& counter) {
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   while (Clock::now() < end) {
     counter.Pump();
@@ -87,7 +87,7 @@ Measure MeasureOnce(const std::string& binary, const std::string& title, double 
     std::fprintf(stderr, "no window from %s\n", binary.c_str());
     return {};
   }
-  bench::PutCounter counter(server.display());
+  test::PutCounter counter(server.display());
   SleepCounting(1.0, counter);  // warm-up
   Sampler sampler{process, x, window};
   Search search;

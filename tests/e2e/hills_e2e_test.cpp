@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/put_counter.h"
 #include "support/reference_picture.h"
 #include "support/x_server.h"
 
@@ -672,9 +673,46 @@ int FrameImagesMapped(pid_t pid) {
   return count;
 }
 
+// Every frame the program makes reaches the server once, none dropped and
+// none sent twice: between two looks at the window, as many image puts as
+// the generator's frames went by.
+TEST_F(HillsTest, EveryFrameReachesTheServerOnce) {
+  test::PutCounter counter(server->display());
+  ASSERT_TRUE(counter.ok()) << "the server does not record";
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  // A look: the program stopped, all it sent carried out and counted, and
+  // the frame the window shows.
+  const auto look = [&]() -> std::pair<int, long> {
+    program->Signal(SIGSTOP);
+    std::this_thread::sleep_for(100ms);
+    x->Sync();
+    for (long before = -1; before != counter.puts;) {
+      before = counter.puts;
+      std::this_thread::sleep_for(20ms);
+      counter.Pump();
+    }
+    const auto image = x->Grab(window);
+    const int frame = image ? FrameShown(*image, 150000) : 0;
+    return {frame, counter.puts};
+  };
+  const auto [firstFrame, firstPuts] = look();
+  program->Signal(SIGCONT);
+  for (int stretch = 0; stretch < 50 && counter.puts - firstPuts < 2000; ++stretch) {
+    std::this_thread::sleep_for(20ms);
+    counter.Pump();  // the server must never wait for the recording
+  }
+  const auto [lastFrame, lastPuts] = look();
+  program->Signal(SIGCONT);
+  ASSERT_GT(firstFrame, 0);
+  ASSERT_GT(lastFrame, firstFrame + 100) << "too few frames to count";
+  EXPECT_EQ(lastPuts - firstPuts, lastFrame - firstFrame);
+  EndWithEscape();
+}
+
 TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
-  for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{800, 600}}) {
+  // Both sides, then the height alone, then the width alone.
+  for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{1000, 600}, std::pair{800, 600}}) {
     x->Resize(window, width, height);
     // Until a frame drawn after the resize shows, the window holds what the
     // window system kept of the old one.

@@ -8,7 +8,7 @@
 
 struct _XDisplay;
 
-namespace bench {
+namespace test {
 
 class PutCounter {
  public:
@@ -30,4 +30,4 @@ class PutCounter {
   bool ok_ = false;
 };
 
-}  // namespace bench
+}  // namespace test

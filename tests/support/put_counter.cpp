@@ -1,11 +1,11 @@
 // The put counter: see the header.
-#include "put_counter.h"
+#include "support/put_counter.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
-namespace bench {
+namespace test {
 
 namespace {
 
@@ -58,4 +58,4 @@ void PutCounter::Pump() {
   }
 }
 
-}  // namespace bench
+}  // namespace test

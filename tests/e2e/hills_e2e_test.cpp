@@ -961,10 +961,19 @@ std::vector<std::string> ProgramEnvUnder(const std::string& socket, const std::s
   return env;
 }
 
+// How long a compositor's output may take to show the program's first frame:
+// a second or two, with room for a machine busy with the tests beside; a
+// slow first frame (a buffer the compositor was not told all of) fails.
+#ifdef HILLS_SANITIZED
+constexpr auto kFirstFrameBudget = 10s;
+#else
+constexpr auto kFirstFrameBudget = 5s;
+#endif
+
 // The generator's frame that a compositor's output shows, taking screenshots
-// with `grab` every 100 ms for up to 20 s; 0 if none showed.
+// with `grab` every 100 ms for up to kFirstFrameBudget; 0 if none showed.
 int FirstFrameSeen(const std::function<std::optional<test::Image>()>& grab) {
-  const auto end = std::chrono::steady_clock::now() + 20s;
+  const auto end = std::chrono::steady_clock::now() + kFirstFrameBudget;
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(100ms);
     const auto image = grab();
@@ -1158,7 +1167,7 @@ class SwayTest : public HillsTest {
   }
 
   // The output once it shows one of the generator's frames (the compositor
-  // copies whole repaints), or 0 after 20 s.
+  // copies whole repaints), or 0 after kFirstFrameBudget.
   int FrameOnOutput() {
     const std::string shot = runtimeDir + "/shot.ppm";
     return FirstFrameSeen([this, &shot] {

@@ -17,7 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -663,6 +665,12 @@ test::Image Unscaled(const test::Image& shown) {
   return frame;
 }
 
+// Descriptors the process holds.
+int DescriptorsOf(pid_t pid) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator(fds), std::filesystem::directory_iterator{}));
+}
+
 // How many images of frames (memfd "hills-frame") the process has mapped.
 int FrameImagesMapped(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -711,6 +719,7 @@ TEST_F(HillsTest, EveryFrameReachesTheServerOnce) {
 
 TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
+  const int descriptors = DescriptorsOf(program->pid());
   // Both sides, then the height alone, then the width alone.
   for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{1000, 600}, std::pair{800, 600}}) {
     x->Resize(window, width, height);
@@ -733,6 +742,7 @@ TEST_F(HillsTest, ResizedByTheWindowSystemShowsFramesScaledThenWholeAgain) {
     // while the next frame is made, not one that every frame waits for.
     EXPECT_EQ(FrameImagesMapped(program->pid()), 3) << width << " x " << height;
   }
+  EXPECT_EQ(DescriptorsOf(program->pid()), descriptors) << "left behind by the images of other sizes";
   EndWithEscape();
 }
 
@@ -1208,6 +1218,111 @@ TEST_F(SwayTest, EscapeEndsWithZero) {
     program->Wait(500ms);
   }
   ExpectCleanExit(2s);
+}
+
+// A rectangle of a surface: left and top in it, right and bottom past it.
+struct Box {
+  long left, top, right, bottom;
+};
+
+// What the program asks of the compositor, read from libwayland's trace of
+// it: a buffer goes to the window's surface again only once the compositor
+// has released it, and each frame's commit tells the compositor of all
+// that changed (the whole window at first, then the square).
+TEST_F(SwayTest, BuffersAreReusedOnlyOnceReleasedAndDamageCoversEveryChange) {
+  auto env = Env();
+  env.push_back("WAYLAND_DEBUG=client");
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
+  ASSERT_GT(FrameOnOutput(), 0);
+  std::this_thread::sleep_for(500ms);
+  program->Signal(SIGTERM);
+  ASSERT_TRUE(program->Wait(kExitBudget).has_value());
+
+  const std::regex created(R"(create_buffer\(new id wl_buffer@(\d+),)");
+  const std::regex attach(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),)");
+  const std::regex damage(R"(-> wl_surface@(\d+)\.damage(?:_buffer)?\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\))");
+  const std::regex commit(R"(-> wl_surface@(\d+)\.commit\(\))");
+  const std::regex release(R"(\] wl_buffer@(\d+)\.release\(\))");
+  const std::regex destroyed(R"(-> wl_buffer@(\d+)\.destroy\(\))");
+  const auto lines = StderrLines();
+  // The window's surface: the one our buffers go to.
+  std::map<std::string, int> attaches;
+  std::smatch m;
+  for (const std::string& line : lines) {
+    if (std::regex_search(line, m, attach)) {
+      ++attaches[m[1]];
+    }
+  }
+  ASSERT_FALSE(attaches.empty()) << "no buffer attached";
+  const std::string surface =
+      std::max_element(attaches.begin(), attaches.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+
+  std::map<std::string, bool> busy;  // by buffer: attached, and not released since
+  std::vector<Box> damaged;
+  bool attached = false;
+  int frames = 0;
+  int reusedBusy = 0;
+  int shortDamage = 0;
+  for (const std::string& line : lines) {
+    if (std::regex_search(line, m, created) || std::regex_search(line, m, release) ||
+        std::regex_search(line, m, destroyed)) {
+      busy[m[1]] = false;
+    } else if (std::regex_search(line, m, attach) && m[1] == surface) {
+      reusedBusy += busy[m[2]] ? 1 : 0;
+      busy[m[2]] = true;
+      attached = true;
+      damaged.clear();
+    } else if (std::regex_search(line, m, damage) && m[1] == surface && attached) {
+      const long left = std::stol(m[2]), top = std::stol(m[3]);
+      damaged.push_back(Box{left, top, left + std::stol(m[4]), top + std::stol(m[5])});
+    } else if (std::regex_search(line, m, commit) && m[1] == surface && attached) {
+      attached = false;
+      // What changed since the frame before: all of the window at first.
+      const Box changed = frames == 0 ? Box{0, 0, 800, 600} : Box{50, 50, 178, 178};
+      bool covered = true;
+      for (long y = changed.top; y < changed.bottom && covered; ++y) {
+        for (long x = changed.left; x < changed.right && covered; ++x) {
+          covered = std::any_of(damaged.begin(), damaged.end(), [x, y](const Box& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+          });
+        }
+      }
+      shortDamage += covered ? 0 : 1;
+      ++frames;
+    }
+  }
+  EXPECT_GT(frames, 20) << "too few frames to judge";
+  EXPECT_EQ(reusedBusy, 0) << "buffers attached again before the compositor released them, of " << frames;
+  EXPECT_EQ(shortDamage, 0) << "frames whose damage left out some of what changed, of " << frames;
+}
+
+// The output resized, so that the window is, and back: frames go on at
+// each size, in buffers of their own that leave no descriptor behind.
+TEST_F(SwayTest, ResizedOutputShowsFramesAndLeavesNoDescriptorBehind) {
+  StartProgram();
+  ASSERT_GT(FrameOnOutput(), 0);
+  const int before = DescriptorsOf(program->pid());
+  for (const char* size : {"1024x768", "800x600", "1200x900", "800x600"}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(test::Run({"swaymsg", "-s", ipc, "output", "HEADLESS-1", "resolution", size}, Env()), 0);
+    // The window takes the output's size, and shows the frame scaled to it.
+    const std::string shot = runtimeDir + "/shot.ppm";
+    const int frame = FirstFrameSeen([this, &shot, size]() -> std::optional<test::Image> {
+      if (test::Run({"grim", "-t", "ppm", shot}, Env()) != 0) {
+        return std::nullopt;
+      }
+      auto image = test::ReadPpm(shot);
+      if (!image || std::to_string(image->width) + "x" + std::to_string(image->height) != size) {
+        return std::nullopt;
+      }
+      return Unscaled(*image);
+    });
+    ASSERT_GT(frame, 0);
+  }
+  EXPECT_EQ(DescriptorsOf(program->pid()), before);
+  EXPECT_EQ(FrameImagesMapped(program->pid()), 3);
+  program->Signal(SIGTERM);
+  ExpectCleanExit();
 }
 
 // The compositor killed at a moment of the program's start, a different one

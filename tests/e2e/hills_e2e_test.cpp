@@ -119,15 +119,16 @@ class HillsTest : public testing::Test {
     return std::nullopt;
   }
 
-  void Key(const std::vector<std::string>& keys) {
+  // Presses keys with xdotool, which may take `bound` on a busy machine.
+  void Key(const std::vector<std::string>& keys, std::chrono::milliseconds bound = 10s) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), keys.begin(), keys.end());
-    ASSERT_EQ(test::Run(argv, server->Env()), 0);
+    ASSERT_EQ(test::Run(argv, server->Env(), bound), 0);
   }
 
-  void FocusAndPress(const std::vector<std::string>& keys) {
+  void FocusAndPress(const std::vector<std::string>& keys, std::chrono::milliseconds bound = 10s) {
     x->FocusByPointer(window);
-    Key(keys);
+    Key(keys, bound);
   }
 
   std::vector<std::string> StderrLines() {
@@ -624,7 +625,7 @@ TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
   for (int i = 0; i < 5000; ++i) {
     burst.push_back(i % 2 == 0 ? "a" : "Left");  // a press and a release each
   }
-  FocusAndPress(burst);
+  FocusAndPress(burst, 60s);  // ten thousand events: many seconds on a busy machine
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(program->Running());
   ExpectWholeFrameShown(before);  // frames went on after the burst

@@ -126,9 +126,9 @@ void Process::Signal(int signal) {
   }
 }
 
-int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::chrono::milliseconds timeout) {
   Process process(argv, env);
-  return process.Wait(std::chrono::seconds(10)).value_or(-1000);
+  return process.Wait(timeout).value_or(-1000);
 }
 
 VirtualX::VirtualX(const std::string& screen) : VirtualX(ServerOptions{screen, {}, false}) {}

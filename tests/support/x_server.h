@@ -41,8 +41,10 @@ class Process {
   std::optional<int> status_;
 };
 
-// Runs a command to its end (at most ten seconds) and returns its exit code.
-int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+// Runs a command to its end (at most `timeout`) and returns its exit code, or
+// -1000 when it did not end in time (it is killed).
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // How a virtual X server is started.
 struct ServerOptions {

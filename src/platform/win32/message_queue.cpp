@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "win32/keyboard.h"
-#include "win32/present_queue.h"
+#include "backends/backend.h"
 #include "win32/video.h"
 #include "win32/window.h"
 
@@ -164,8 +164,8 @@ void ReadEvents() {
   }
   // A window that another client destroyed goes the same way.
   ForEachWindow([ask](Window& w) {
-    if (ask && w.queue != nullptr) {
-      PollPresentQueue(*w.queue);
+    if (ask && w.backend != nullptr) {
+      w.backend->Poll();
     }
     if (GoneOnServer(w)) {
       ForgetXWindow(w.xid);

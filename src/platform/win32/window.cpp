@@ -16,12 +16,11 @@
 #include <array>
 #include <cstdio>
 
+#include "backends/backend.h"
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
-#include "win32/present_queue.h"
 #include "win32/resources.h"
 #include "win32/video.h"
-#include "win32/wayland_queue.h"
 #include "win32/window_class.h"
 #include "win32/window_icon.h"
 
@@ -46,8 +45,7 @@ void OnWindowSystem(void (*call)(SDL_Window*), SDL_Window* window) {
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
-  ClosePresentQueue(w.queue);
-  CloseWaylandQueue(w.wayland);
+  delete w.backend;
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
@@ -166,7 +164,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     info.subsystem = SDL_SYSWM_UNKNOWN;
   }
   WatchConnection(info);
-  const QueueOpening opening = OpenPresentQueue(info);
+  const backends::Opening opening = backends::OpenBackend(sdl, info);
   if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
@@ -195,8 +193,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.width = width;
   w.height = height;
   w.Redraw();
-  w.queue = opening.queue;
-  w.wayland = OpenWaylandQueue(info);
+  w.backend = opening.backend;
   w.xid = XWindowOf(info);
   ++windowClass->windows;
   if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr) {
@@ -328,22 +325,7 @@ void FillClient(Window& w, std::uint32_t colour) {
   if (!w.visible || w.minimized || DisplayLost()) {
     return;
   }
-  if (w.queue != nullptr || w.wayland != nullptr) {
-    if (w.queue != nullptr) {
-      QueueFill(*w.queue, colour, w.width, w.height);
-    } else {
-      WaylandFill(*w.wayland, colour, w.width, w.height);
-    }
-    w.MarkStale();
-    return;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
-  if (surface == nullptr) {
-    return;
-  }
-  SDL_FillRect(surface, nullptr,
-               SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-  SDL_UpdateWindowSurface(w.sdl);
+  w.backend->Fill(colour, w.width, w.height);
   w.MarkStale();
 }
 
@@ -355,46 +337,8 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
     return true;  // nothing shows; the frame after the window returns goes whole
   }
   const RECT area = w.AreaToPresent(source, frame, changed);
-  if (w.queue != nullptr || w.wayland != nullptr) {
-    const bool shown = w.queue != nullptr ? QueuePresent(*w.queue, frame, area, w.width, w.height)
-                                          : WaylandPresent(*w.wayland, frame, area, w.width, w.height);
-    if (!shown) {
-      return false;
-    }
-    w.Presented(source);
-    return true;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(w.sdl);
-  if (surface == nullptr) {
+  if (!w.backend->Present(frame, area, w.width, w.height)) {
     return false;
-  }
-  RECT written{};
-  const Uint32 format = surface->format->format;
-  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-      return false;
-    }
-    written = platform::CopyFrame(frame, area,
-                                  platform::PixelTarget{static_cast<std::uint32_t*>(surface->pixels), surface->w,
-                                                        surface->h, surface->pitch / 4});
-    if (SDL_MUSTLOCK(surface)) {
-      SDL_UnlockSurface(surface);
-    }
-  } else {
-    // Another pixel format: SDL converts, the whole frame at once.
-    SDL_Surface* wrapped =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width, frame.height, 32,
-                                           static_cast<int>(frame.pitch * 4), SDL_PIXELFORMAT_RGB888);
-    if (wrapped == nullptr) {
-      return false;
-    }
-    SDL_BlitScaled(wrapped, nullptr, surface, nullptr);
-    SDL_FreeSurface(wrapped);
-    written = RECT{0, 0, surface->w, surface->h};
-  }
-  if (!platform::IsEmpty(written)) {
-    const SDL_Rect rect{written.left, written.top, written.right - written.left, written.bottom - written.top};
-    SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
   }
   w.Presented(source);
   return true;
@@ -411,7 +355,7 @@ bool MarkGoneOnServer(std::uint32_t xid) {
 }
 
 bool GoneOnServer(Window& w) {
-  if (w.queue != nullptr && PresentWindowGone(*w.queue)) {
+  if (w.backend != nullptr && w.backend->WindowGone()) {
     w.gone = true;
   }
   return w.gone;

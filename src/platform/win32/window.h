@@ -13,11 +13,13 @@
 
 struct SDL_Window;
 
+namespace backends {
+class Backend;
+}
+
 namespace win32 {
 
 struct WindowClass;
-class PresentQueue;
-class WaylandQueue;
 
 // A window's record. Its painting state (the update region, whether the
 // background is to be erased, whether the next frame must go whole) changes
@@ -37,10 +39,9 @@ struct Window {
   bool visible{};
   bool minimized{};
   bool maximized{};
-  PresentQueue* queue{};    // frames go to the X server through it; null: through SDL's window surface
-  WaylandQueue* wayland{};  // or to the Wayland compositor through this
-  std::uint32_t xid{};      // the X window behind it, 0 when SDL does not show it through X11
-  bool gone{};              // the server destroyed it under us (another client did)
+  backends::Backend* backend{};  // what its frames go to the screen through; the window's own
+  std::uint32_t xid{};           // the X window behind it, 0 when SDL does not show it through X11
+  bool gone{};                   // the server destroyed it under us (another client did)
 
   // The update region, which is the whole client area or nothing.
   void Invalidate(bool erase) {

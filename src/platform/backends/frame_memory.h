@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-namespace win32 {
+namespace backends {
 
 // Makes `bytes` of such memory and maps it here (`pixels`); returns its
 // descriptor, which the caller passes on and closes, or -1 (nothing made).
 int MapFrameMemory(std::size_t bytes, void*& pixels);
 
-}  // namespace win32
+}  // namespace backends

@@ -1,7 +1,7 @@
 // The Wayland queue over libwayland's wl_shm: buffers in memfd memory that
 // nothing else can open, XRGB8888 as the frames are, attached to the surface
 // of SDL's window.
-#include "win32/wayland_queue.h"
+#include "backends/wayland_queue.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -14,10 +14,10 @@
 #include <new>
 
 #include "internal/frame_copy.h"
-#include "win32/frame_memory.h"
+#include "backends/frame_memory.h"
 #include "win32/video.h"
 
-namespace win32 {
+namespace backends {
 
 namespace {
 
@@ -33,8 +33,13 @@ struct Buffer {
 
 }  // namespace
 
-class WaylandQueue {
+class WaylandQueue final : public Backend {
  public:
+  WaylandQueue() = default;
+  ~WaylandQueue() override;
+  bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
+  bool Fill(std::uint32_t colour, int width, int height) override;
+
   wl_display* display = nullptr;
   wl_surface* surface = nullptr;
   wl_event_queue* queue = nullptr;
@@ -119,7 +124,7 @@ bool Pump(WaylandQueue& q) {
     wl_display_cancel_read(q.display);
   }
   wl_display_dispatch_queue_pending(q.display, q.queue);
-  return Usable(q) && !CloseSignalPending();
+  return Usable(q) && !win32::CloseSignalPending();
 }
 
 Buffer* NextBuffer(WaylandQueue& q) {
@@ -142,7 +147,7 @@ void Commit(WaylandQueue& q, Buffer& b, const RECT& written) {
   if (!q.configured) {
     // A buffer may go to the surface only once its first configure has been
     // answered: one round trip lets SDL's own handlers answer it.
-    const SignalEndsWait wait;  // a frozen compositor never answers
+    const win32::SignalEndsWait wait;  // a frozen compositor never answers
     wl_display_roundtrip(q.display);
     q.configured = true;
   }
@@ -162,7 +167,7 @@ bool Ready(WaylandQueue& q, int width, int height) {
 
 }  // namespace
 
-WaylandQueue* OpenWaylandQueue(const SDL_SysWMinfo& info) {
+Backend* OpenWaylandQueue(const SDL_SysWMinfo& info) {
   if (info.subsystem != SDL_SYSWM_WAYLAND) {
     return nullptr;
   }
@@ -178,33 +183,30 @@ WaylandQueue* OpenWaylandQueue(const SDL_SysWMinfo& info) {
   q->registry = wl_display_get_registry(q->wrapper);
   wl_registry_add_listener(q->registry, &kRegistryListener, q);
   {
-    const SignalEndsWait wait;  // a frozen compositor never answers
+    const win32::SignalEndsWait wait;  // a frozen compositor never answers
     wl_display_roundtrip_queue(q->display, q->queue);
   }
   if (q->shm == nullptr) {
-    CloseWaylandQueue(q);
+    delete q;
     return nullptr;
   }
   return q;
 }
 
-void CloseWaylandQueue(WaylandQueue* q) {
-  if (q == nullptr) {
-    return;
+// With the compositor gone, libwayland sends nothing more but still frees
+// what stands for each object here.
+WaylandQueue::~WaylandQueue() {
+  FreeBuffers(*this);
+  if (shm != nullptr) {
+    wl_shm_destroy(shm);
   }
-  // With the compositor gone, libwayland sends nothing more but still frees
-  // what stands for each object here.
-  FreeBuffers(*q);
-  if (q->shm != nullptr) {
-    wl_shm_destroy(q->shm);
-  }
-  wl_registry_destroy(q->registry);
-  wl_proxy_wrapper_destroy(q->wrapper);
-  wl_event_queue_destroy(q->queue);
-  delete q;
+  wl_registry_destroy(registry);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_event_queue_destroy(queue);
 }
 
-bool WaylandPresent(WaylandQueue& q, const platform::FrameView& frame, const RECT& area, int width, int height) {
+bool WaylandQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
+  WaylandQueue& q = *this;
   if (!Ready(q, width, height)) {
     return false;
   }
@@ -224,7 +226,8 @@ bool WaylandPresent(WaylandQueue& q, const platform::FrameView& frame, const REC
   return Usable(q);
 }
 
-bool WaylandFill(WaylandQueue& q, std::uint32_t colour, int width, int height) {
+bool WaylandQueue::Fill(std::uint32_t colour, int width, int height) {
+  WaylandQueue& q = *this;
   if (!Ready(q, width, height)) {
     return false;
   }
@@ -242,4 +245,4 @@ bool WaylandFill(WaylandQueue& q, std::uint32_t colour, int width, int height) {
   return Usable(q);
 }
 
-}  // namespace win32
+}  // namespace backends

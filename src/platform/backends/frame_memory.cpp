@@ -1,10 +1,10 @@
 // Frame memory: see the header.
-#include "win32/frame_memory.h"
+#include "backends/frame_memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace win32 {
+namespace backends {
 
 int MapFrameMemory(std::size_t bytes, void*& pixels) {
   const int fd = memfd_create("hills-frame", MFD_CLOEXEC);
@@ -23,4 +23,4 @@ int MapFrameMemory(std::size_t bytes, void*& pixels) {
   return fd;
 }
 
-}  // namespace win32
+}  // namespace backends

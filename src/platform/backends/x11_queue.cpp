@@ -4,7 +4,7 @@
 // only and removed as soon as the server has attached it; where neither
 // attaches, images go by value in plain PutImage requests. Every error the
 // server sends on this connection is read here, never printed.
-#include "win32/present_queue.h"
+#include "backends/x11_queue.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -22,7 +22,7 @@
 #include <new>
 
 #include "internal/frame_copy.h"
-#include "win32/frame_memory.h"
+#include "backends/frame_memory.h"
 #include "win32/quiet_stderr.h"
 #include "win32/video.h"
 
@@ -30,7 +30,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace win32 {
+namespace backends {
 
 namespace {
 
@@ -109,8 +109,15 @@ void StorePixel(const PixelFormat& f, std::uint8_t* row, LONG x, std::uint32_t p
 
 }  // namespace
 
-class PresentQueue {
+class X11Queue final : public Backend {
  public:
+  X11Queue() = default;
+  ~X11Queue() override;
+  bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
+  bool Fill(std::uint32_t colour, int width, int height) override;
+  void Poll() override;
+  bool WindowGone() const override { return gone; }
+
   xcb_connection_t* connection = nullptr;
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
@@ -138,7 +145,7 @@ class PresentQueue {
 
 namespace {
 
-void Handle(PresentQueue& q, xcb_generic_event_t* event) {
+void Handle(X11Queue& q, xcb_generic_event_t* event) {
   if (event->response_type == 0) {
     const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
     for (Image& image : q.images) {
@@ -164,7 +171,7 @@ void Handle(PresentQueue& q, xcb_generic_event_t* event) {
 // Handles what has arrived; with `wait`, waits until something does (or a
 // close signal asks the program to end). False when the connection is gone
 // or the wait was given up.
-bool Pump(PresentQueue& q, bool wait) {
+bool Pump(X11Queue& q, bool wait) {
   for (;;) {
     xcb_generic_event_t* event = xcb_poll_for_event(q.connection);
     if (event != nullptr) {
@@ -186,15 +193,15 @@ bool Pump(PresentQueue& q, bool wait) {
     // ending the program: the wait looks up every tenth of a second.
     pollfd fd{xcb_get_file_descriptor(q.connection), POLLIN, 0};
     poll(&fd, 1, 100);
-    if (CloseSignalPending()) {
+    if (win32::CloseSignalPending()) {
       return false;
     }
   }
 }
 
-bool Usable(const PresentQueue& q) { return !q.gone && !q.broken; }
+bool Usable(const X11Queue& q) { return !q.gone && !q.broken; }
 
-void FreeImages(PresentQueue& q) {
+void FreeImages(X11Queue& q) {
   for (int i = 0; i < q.imageCount; ++i) {
     Image& image = q.images[i];
     if (image.segment != 0) {
@@ -220,14 +227,14 @@ void FreeImages(PresentQueue& q) {
 }
 
 // Memory the server reads without a copy; false when it cannot attach it.
-bool AttachByDescriptor(PresentQueue& q, Image& image) {
+bool AttachByDescriptor(X11Queue& q, Image& image) {
   void* pixels = nullptr;
   const int fd = MapFrameMemory(image.bytes, pixels);
   if (fd < 0) {
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
-  const SignalEndsWait wait;  // the server's answer
+  const win32::SignalEndsWait wait;  // the server's answer
   // XCB sends the descriptor with the request and closes it then.
   xcb_generic_error_t* error =
       xcb_request_check(q.connection, xcb_shm_attach_fd_checked(q.connection, segment, fd, /*read_only=*/1));
@@ -241,7 +248,7 @@ bool AttachByDescriptor(PresentQueue& q, Image& image) {
   return true;
 }
 
-bool AttachSystemV(PresentQueue& q, Image& image) {
+bool AttachSystemV(X11Queue& q, Image& image) {
   const int id = shmget(IPC_PRIVATE, image.bytes, IPC_CREAT | 0600);
   if (id < 0) {
     return false;
@@ -252,7 +259,7 @@ bool AttachSystemV(PresentQueue& q, Image& image) {
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
-  const SignalEndsWait wait;  // the server's answer
+  const win32::SignalEndsWait wait;  // the server's answer
   xcb_generic_error_t* error = xcb_request_check(
       q.connection, xcb_shm_attach_checked(q.connection, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
   // Attached or not, nobody else may find it from now on; it lives as long
@@ -274,7 +281,7 @@ bool AllocatePlain(Image& image) {
 }
 
 // An image of `image.bytes` in the memory the queue uses.
-bool MakeImage(PresentQueue& q, Image& image) {
+bool MakeImage(X11Queue& q, Image& image) {
   switch (q.memory) {
     case Memory::FileDescriptor:
       return AttachByDescriptor(q, image);
@@ -291,7 +298,7 @@ bool MakeImage(PresentQueue& q, Image& image) {
 // Images of the first one's size, in the memory the server takes, until
 // there are `count` or memory runs out (fewer images in flight are still
 // correct). A plain image is copied into its request: one is enough.
-void AddImages(PresentQueue& q, int count) {
+void AddImages(X11Queue& q, int count) {
   if (q.memory == Memory::Plain) {
     return;
   }
@@ -309,7 +316,7 @@ void AddImages(PresentQueue& q, int count) {
 
 // `count` images of the window's size (at least one, else false); the first
 // time, the memory the server takes.
-bool Allocate(PresentQueue& q, int width, int height, int count) {
+bool Allocate(X11Queue& q, int width, int height, int count) {
   FreeImages(q);
   q.width = width;
   q.height = height;
@@ -350,13 +357,13 @@ bool Allocate(PresentQueue& q, int width, int height, int count) {
 
 // The images beyond the first, as memory allows: fewer only means that the
 // program waits for the server sooner.
-void Grow(PresentQueue& q) {
+void Grow(X11Queue& q) {
   q.grown = true;
   AddImages(q, kImages);
 }
 
 // The next image, once the server is done with it.
-Image* NextImage(PresentQueue& q) {
+Image* NextImage(X11Queue& q) {
   Image& image = q.images[q.next];
   while (image.inFlight) {
     if (!Pump(q, true)) {
@@ -388,7 +395,7 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 }
 
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.
-RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
+RECT CopyInto(const X11Queue& q, Image& image, const platform::FrameView& frame) {
   if (!q.format.native) {
     // Into the staging frame (scaled as need be), then each written pixel
     // converted into the image.
@@ -424,7 +431,7 @@ RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& fr
 }
 
 // Sends the rows `written` of `image`, and moves the ring on.
-void Put(PresentQueue& q, Image& image, const RECT& written) {
+void Put(X11Queue& q, Image& image, const RECT& written) {
   const auto x = static_cast<std::int16_t>(written.left);
   const auto y = static_cast<std::int16_t>(written.top);
   const auto w = static_cast<std::uint16_t>(written.right - written.left);
@@ -452,7 +459,7 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
     }
     // Stay within kImages frames of the server: wait for the oldest round trip.
     if (q.roundTripCount == kImages) {
-      const SignalEndsWait wait;
+      const win32::SignalEndsWait wait;
       std::free(xcb_get_input_focus_reply(q.connection, xcb_get_input_focus_cookie_t{q.roundTrips[0]}, nullptr));
       std::copy(q.roundTrips + 1, q.roundTrips + kImages, q.roundTrips);
       --q.roundTripCount;
@@ -530,24 +537,24 @@ bool LocalConnection(xcb_connection_t* c) {
 
 }  // namespace
 
-QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
+Opening OpenX11Queue(const SDL_SysWMinfo& info) {
   if (info.subsystem != SDL_SYSWM_X11) {
     return {};
   }
   // A stopped server keeps every answer waiting.
-  const SignalEndsWait wait;
+  const win32::SignalEndsWait wait;
   xcb_connection_t* c = nullptr;
   {
     // A server that takes no more clients says so on stderr through libxcb;
     // the window then shows its frames through SDL's surface.
-    const QuietStderr quiet;
+    const win32::QuietStderr quiet;
     c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
   }
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
     return {};
   }
-  auto* q = new (std::nothrow) PresentQueue;
+  auto* q = new (std::nothrow) X11Queue;
   if (q == nullptr) {
     xcb_disconnect(c);
     return {};
@@ -559,7 +566,7 @@ QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
   const Visual visual = FormatOf(c, q->window, q->format, width, height);
   if (visual != Visual::Shown) {
     const int depth = q->format.depth;
-    ClosePresentQueue(q);
+    delete q;
     return {nullptr, visual == Visual::Unsupported ? depth : 0, false};
   }
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
@@ -579,22 +586,21 @@ QueueOpening OpenPresentQueue(const SDL_SysWMinfo& info) {
   xcb_create_gc(c, q->gc, q->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   // A window with no memory for even one frame fails now, not at its first frame.
   if (!Allocate(*q, width, height, 1)) {
-    ClosePresentQueue(q);
+    delete q;
     return {nullptr, 0, true};
   }
   return {q, 0, false};
 }
 
-void ClosePresentQueue(PresentQueue* q) {
-  if (q == nullptr) {
-    return;
-  }
-  FreeImages(*q);
-  xcb_disconnect(q->connection);
-  delete q;
+// Images the server may still be reading stay valid for it: its own mapping
+// or its copy outlives ours.
+X11Queue::~X11Queue() {
+  FreeImages(*this);
+  xcb_disconnect(connection);
 }
 
-bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT& area, int width, int height) {
+bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
+  X11Queue& q = *this;
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
@@ -622,7 +628,8 @@ bool QueuePresent(PresentQueue& q, const platform::FrameView& frame, const RECT&
   return Usable(q);
 }
 
-bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
+bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
+  X11Queue& q = *this;
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
@@ -648,12 +655,10 @@ bool QueueFill(PresentQueue& q, std::uint32_t colour, int width, int height) {
   return Usable(q);
 }
 
-void PollPresentQueue(PresentQueue& q) {
-  if (!q.broken) {
-    Pump(q, false);
+void X11Queue::Poll() {
+  if (!broken) {
+    Pump(*this, false);
   }
 }
 
-bool PresentWindowGone(const PresentQueue& q) { return q.gone; }
-
-}  // namespace win32
+}  // namespace backends

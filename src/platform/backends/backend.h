@@ -1,0 +1,52 @@
+// A window's display back end: what its frames and its background go
+// through to the screen. One is chosen when the window is made, by what SDL
+// shows the window with: the X11 queue (shared-memory images, or plain puts),
+// the Wayland queue (shared-memory buffers), else SDL's own window surface.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "internal/window_present.h"
+
+struct SDL_Window;
+struct SDL_SysWMinfo;
+
+namespace backends {
+
+class Backend {
+ public:
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  virtual ~Backend() = default;
+
+  // Shows `frame`, scaled to the `width` x `height` client area. `area`, in
+  // frame coordinates, bounds what changed since the frame before; the whole
+  // frame when the window's own content changed. Waits only while every
+  // image is still with the display. False when the window or the
+  // connection is gone, or nothing could take the frame.
+  virtual bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) = 0;
+  // Fills the client area with `colour` (0x00RRGGBB), as the background brush does.
+  virtual bool Fill(std::uint32_t colour, int width, int height) = 0;
+  // Handles what the display has sent so far, without waiting.
+  virtual void Poll() {}
+  // True once the display has said that the window no longer exists
+  // (another client destroyed it).
+  virtual bool WindowGone() const { return false; }
+};
+
+// What opening a window's back end came to: the back end (the caller's to
+// delete), or why the window cannot show frames at all: a visual that
+// cannot (8-bit colour maps, its depth here) or no memory for one frame.
+// Prints nothing.
+struct Opening {
+  Backend* backend = nullptr;
+  int unsupportedDepth = 0;
+  bool outOfMemory = false;
+};
+// `info` is what SDL says of `window`.
+Opening OpenBackend(SDL_Window* window, const SDL_SysWMinfo& info);
+
+}  // namespace backends

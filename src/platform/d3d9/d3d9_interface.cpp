@@ -8,6 +8,7 @@
 #include <new>
 
 #include "d3d9/d3d9_device.h"
+#include "internal/one_line.h"
 
 namespace d3d9 {
 
@@ -185,10 +186,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
   } catch (const std::bad_alloc&) {
     // The program goes on without a device and shows nothing: say why, once.
     static bool reported = false;
-    if (!reported) {
-      reported = true;
-      std::fprintf(stderr, "%s: cannot create the display device: not enough memory\n", program_invocation_short_name);
-    }
+    platform::SayOnce(reported, "cannot create the display device: not enough memory");
     return E_OUTOFMEMORY;
   }
   *pPresentationParameters = pp;

@@ -154,6 +154,7 @@ void ReadEvents() {
   }
   // Windows go with the window system: each is destroyed, with its messages.
   if (DisplayLost()) {
+    SayDisplayLost();
     ForEachWindow([](Window& w) { DestroyWindow(w); });
     return;
   }
@@ -168,6 +169,7 @@ void ReadEvents() {
       w.backend->Poll();
     }
     if (GoneOnServer(w)) {
+      w.gone = true;
       ForgetXWindow(w.xid);
       DestroyWindow(w);
     }

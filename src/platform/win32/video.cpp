@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/one_line.h"
 #include "win32/quiet_stderr.h"
 #include "win32/window.h"
 
@@ -73,10 +74,7 @@ bool IsSet(const char* name) {
 }
 
 bool Fail(const char* why) {
-  if (!failureReported) {
-    failureReported = true;
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, why);
-  }
+  platform::SayOnce(failureReported, "cannot open a window: %s", why);
   return false;
 }
 
@@ -133,7 +131,7 @@ extern "C" int OnIOError(Display*) {
 extern "C" void OnIOErrorExit(Display*, void*) {
   displayLost = true;
   if (waitsUnderway != 0) {
-    DisplayLost();
+    SayDisplayLost();
     _exit(0);
   }
 }
@@ -310,7 +308,7 @@ void PrepareGoneLine() {
   const int length = std::snprintf(goneLine.data(), goneLine.size(),
                                    "%s: cannot open a window: the Wayland compositor %s went away while the window "
                                    "was being made\n",
-                                   program_invocation_short_name, CompositorName());
+                                   platform::ProgramName(), CompositorName());
   goneLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), goneLine.size() - 1) : 0;
 }
 #endif
@@ -573,7 +571,7 @@ void WatchConnection(const SDL_SysWMinfo& info) {
   if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
     watchedWayland = info.info.wl.display;
     const int length = std::snprintf(lossLine.data(), lossLine.size(), "%s: the connection to the display was lost\n",
-                                     program_invocation_short_name);
+                                     platform::ProgramName());
     lossLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), lossLine.size() - 1) : 0;
     struct sigaction action{};
     action.sa_handler = OnWaitTimer;
@@ -671,12 +669,12 @@ void ReportWindowRefused() {
   Fail("the window system refused to make it");
 }
 
-bool DisplayLost() {
-  if (displayLost && !lossReported) {
-    lossReported = true;
-    std::fprintf(stderr, "%s: the connection to the display was lost\n", program_invocation_short_name);
+bool DisplayLost() { return displayLost; }
+
+void SayDisplayLost() {
+  if (displayLost) {
+    platform::SayOnce(lossReported, "the connection to the display was lost");
   }
-  return displayLost;
 }
 
 bool CloseSignalPending() { return closeSignal != 0; }
@@ -724,6 +722,7 @@ void ShutDown() {
   // With the server gone, closing the connection would only meet the
   // broken pipe again: what SDL holds goes with the process.
   if (displayLost) {
+    SayDisplayLost();  // found gone where nothing said so yet
     return;
   }
   const SignalEndsWait wait;

@@ -57,8 +57,10 @@ void WatchConnection(const SDL_SysWMinfo& window);
 // (a Wayland compositor that went away).
 void CheckConnection();
 // True once the connection to the window system has been lost (the server
-// ended or crashed); says so on stderr, once.
+// ended or crashed).
 bool DisplayLost();
+// Says so on stderr, once, when it has been.
+void SayDisplayLost();
 // Destroys what is left and disconnects; called by the start-up at exit.
 void ShutDown();
 

@@ -354,12 +354,7 @@ bool MarkGoneOnServer(std::uint32_t xid) {
   return false;
 }
 
-bool GoneOnServer(Window& w) {
-  if (w.backend != nullptr && w.backend->WindowGone()) {
-    w.gone = true;
-  }
-  return w.gone;
-}
+bool GoneOnServer(const Window& w) { return w.gone || (w.backend != nullptr && w.backend->WindowGone()); }
 
 void ReleaseAllWindows() {
   for (Window& w : windows) {

@@ -109,9 +109,9 @@ bool PresentFrame(Window& window, const void* source, const platform::FrameView&
 // Marks the window whose X window is `xid` as destroyed by the server; false
 // when no window of ours is behind `xid`.
 bool MarkGoneOnServer(std::uint32_t xid);
-// True when the server destroyed the window under us: the next look at the
-// queue destroys it here too.
-bool GoneOnServer(Window& window);
+// True when the server destroyed the window under us (its X errors said so,
+// or its back end's): the next look at the queue destroys it here too.
+bool GoneOnServer(const Window& window);
 // Destroys every window's SDL window without sending messages, as the
 // platform does when a process ends.
 void ReleaseAllWindows();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -22,6 +23,10 @@ namespace backends {
 namespace {
 
 constexpr int kBuffers = 3;
+
+// XRGB8888 is a little-endian format: the frames' 32-bit pixels go into the
+// buffers as they are only where this processor stores them so.
+static_assert(std::endian::native == std::endian::little, "the Wayland buffers take the frames' pixels as they are");
 
 struct Buffer {
   wl_buffer* buffer = nullptr;

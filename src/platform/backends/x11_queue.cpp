@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -485,8 +486,7 @@ Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format, i
     width = geometry->width;
     height = geometry->height;
     const xcb_setup_t* setup = xcb_get_setup(c);
-    constexpr std::uint32_t kOne = 1;
-    const bool littleEndian = *reinterpret_cast<const std::uint8_t*>(&kOne) == 1;
+    constexpr bool littleEndian = std::endian::native == std::endian::little;
     const bool byteOrder =
         setup->image_byte_order == (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
     int bitsPerPixel = 0;

@@ -10,6 +10,49 @@ namespace win32 {
 
 namespace {
 
+// Virtual keys of the platform that the program itself does not name.
+constexpr WORD VK_SNAPSHOT = 0x2C;
+constexpr WORD VK_LWIN = 0x5B;
+constexpr WORD VK_RWIN = 0x5C;
+constexpr WORD VK_APPS = 0x5D;
+constexpr WORD VK_NUMPAD0 = 0x60;
+constexpr WORD VK_NUMPAD1 = 0x61;
+constexpr WORD VK_NUMPAD2 = 0x62;
+constexpr WORD VK_NUMPAD3 = 0x63;
+constexpr WORD VK_NUMPAD4 = 0x64;
+constexpr WORD VK_NUMPAD5 = 0x65;
+constexpr WORD VK_NUMPAD6 = 0x66;
+constexpr WORD VK_NUMPAD7 = 0x67;
+constexpr WORD VK_NUMPAD8 = 0x68;
+constexpr WORD VK_NUMPAD9 = 0x69;
+constexpr WORD VK_MULTIPLY = 0x6A;
+constexpr WORD VK_ADD = 0x6B;
+constexpr WORD VK_SUBTRACT = 0x6D;
+constexpr WORD VK_DECIMAL = 0x6E;
+constexpr WORD VK_DIVIDE = 0x6F;
+constexpr WORD VK_F2 = 0x71;
+constexpr WORD VK_F3 = 0x72;
+constexpr WORD VK_F5 = 0x74;
+constexpr WORD VK_F6 = 0x75;
+constexpr WORD VK_F7 = 0x76;
+constexpr WORD VK_F8 = 0x77;
+constexpr WORD VK_F9 = 0x78;
+constexpr WORD VK_F10 = 0x79;
+constexpr WORD VK_F11 = 0x7A;
+constexpr WORD VK_NUMLOCK = 0x90;
+constexpr WORD VK_SCROLL = 0x91;
+constexpr WORD VK_OEM_1 = 0xBA;
+constexpr WORD VK_OEM_PLUS = 0xBB;
+constexpr WORD VK_OEM_COMMA = 0xBC;
+constexpr WORD VK_OEM_MINUS = 0xBD;
+constexpr WORD VK_OEM_PERIOD = 0xBE;
+constexpr WORD VK_OEM_2 = 0xBF;
+constexpr WORD VK_OEM_3 = 0xC0;
+constexpr WORD VK_OEM_4 = 0xDB;
+constexpr WORD VK_OEM_5 = 0xDC;
+constexpr WORD VK_OEM_6 = 0xDD;
+constexpr WORD VK_OEM_7 = 0xDE;
+
 struct KeyInfo {
   SDL_Scancode scancode;
   WORD virtualKey;
@@ -29,8 +72,8 @@ constexpr KeyInfo kKeys[] = {
     {SDL_SCANCODE_8, '8', 0x09, false},
     {SDL_SCANCODE_9, '9', 0x0A, false},
     {SDL_SCANCODE_0, '0', 0x0B, false},
-    {SDL_SCANCODE_MINUS, 0xBD, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0xBB, 0x0D, false},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0x0D, false},
     {SDL_SCANCODE_BACKSPACE, VK_BACK, 0x0E, false},
     {SDL_SCANCODE_TAB, VK_TAB, 0x0F, false},
     {SDL_SCANCODE_Q, 'Q', 0x10, false},
@@ -43,8 +86,8 @@ constexpr KeyInfo kKeys[] = {
     {SDL_SCANCODE_I, 'I', 0x17, false},
     {SDL_SCANCODE_O, 'O', 0x18, false},
     {SDL_SCANCODE_P, 'P', 0x19, false},
-    {SDL_SCANCODE_LEFTBRACKET, 0xDB, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0xDD, 0x1B, false},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0x1B, false},
     {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C, false},
     {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D, false},
     {SDL_SCANCODE_A, 'A', 0x1E, false},
@@ -56,11 +99,11 @@ constexpr KeyInfo kKeys[] = {
     {SDL_SCANCODE_J, 'J', 0x24, false},
     {SDL_SCANCODE_K, 'K', 0x25, false},
     {SDL_SCANCODE_L, 'L', 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0xBA, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0xDE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0xC0, 0x29, false},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0x27, false},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0x28, false},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3, 0x29, false},
     {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0xDC, 0x2B, false},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0x2B, false},
     {SDL_SCANCODE_Z, 'Z', 0x2C, false},
     {SDL_SCANCODE_X, 'X', 0x2D, false},
     {SDL_SCANCODE_C, 'C', 0x2E, false},
@@ -68,45 +111,45 @@ constexpr KeyInfo kKeys[] = {
     {SDL_SCANCODE_B, 'B', 0x30, false},
     {SDL_SCANCODE_N, 'N', 0x31, false},
     {SDL_SCANCODE_M, 'M', 0x32, false},
-    {SDL_SCANCODE_COMMA, 0xBC, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0xBE, 0x34, false},
-    {SDL_SCANCODE_SLASH, 0xBF, 0x35, false},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0x33, false},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0x34, false},
+    {SDL_SCANCODE_SLASH, VK_OEM_2, 0x35, false},
     {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x6A, 0x37, false},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37, false},
     {SDL_SCANCODE_LALT, VK_MENU, 0x38, false},
     {SDL_SCANCODE_SPACE, VK_SPACE, 0x39, false},
     {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0x3A, false},
-    {SDL_SCANCODE_F1, 0x70, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x71, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x72, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x73, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x74, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x75, 0x40, false},
-    {SDL_SCANCODE_F7, 0x76, 0x41, false},
-    {SDL_SCANCODE_F8, 0x77, 0x42, false},
-    {SDL_SCANCODE_F9, 0x78, 0x43, false},
-    {SDL_SCANCODE_F10, 0x79, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90, 0x45, true},
-    {SDL_SCANCODE_SCROLLLOCK, 0x91, 0x46, false},
-    {SDL_SCANCODE_KP_7, 0x67, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x68, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x69, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x6D, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 0x64, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x65, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 0x66, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x6B, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x61, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x62, 0x50, false},
-    {SDL_SCANCODE_KP_3, 0x63, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x60, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 0x6E, 0x53, false},
-    {SDL_SCANCODE_F11, 0x7A, 0x57, false},
-    {SDL_SCANCODE_F12, 0x7B, 0x58, false},
+    {SDL_SCANCODE_F1, VK_F1, 0x3B, false},
+    {SDL_SCANCODE_F2, VK_F2, 0x3C, false},
+    {SDL_SCANCODE_F3, VK_F3, 0x3D, false},
+    {SDL_SCANCODE_F4, VK_F4, 0x3E, false},
+    {SDL_SCANCODE_F5, VK_F5, 0x3F, false},
+    {SDL_SCANCODE_F6, VK_F6, 0x40, false},
+    {SDL_SCANCODE_F7, VK_F7, 0x41, false},
+    {SDL_SCANCODE_F8, VK_F8, 0x42, false},
+    {SDL_SCANCODE_F9, VK_F9, 0x43, false},
+    {SDL_SCANCODE_F10, VK_F10, 0x44, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45, true},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0x46, false},
+    {SDL_SCANCODE_KP_7, VK_NUMPAD7, 0x47, false},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD8, 0x48, false},
+    {SDL_SCANCODE_KP_9, VK_NUMPAD9, 0x49, false},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0x4A, false},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD4, 0x4B, false},
+    {SDL_SCANCODE_KP_5, VK_NUMPAD5, 0x4C, false},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD6, 0x4D, false},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD, 0x4E, false},
+    {SDL_SCANCODE_KP_1, VK_NUMPAD1, 0x4F, false},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD2, 0x50, false},
+    {SDL_SCANCODE_KP_3, VK_NUMPAD3, 0x51, false},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0, 0x52, false},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0x53, false},
+    {SDL_SCANCODE_F11, VK_F11, 0x57, false},
+    {SDL_SCANCODE_F12, VK_F12, 0x58, false},
     {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true},
     {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x6F, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x2C, 0x37, true},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0x35, true},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0x37, true},
     {SDL_SCANCODE_RALT, VK_MENU, 0x38, true},
     {SDL_SCANCODE_PAUSE, VK_PAUSE, 0x45, false},
     {SDL_SCANCODE_HOME, VK_HOME, 0x47, true},
@@ -119,9 +162,9 @@ constexpr KeyInfo kKeys[] = {
     {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0x51, true},
     {SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true},
     {SDL_SCANCODE_DELETE, VK_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 0x5D, 0x5D, true},
+    {SDL_SCANCODE_LGUI, VK_LWIN, 0x5B, true},
+    {SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true},
+    {SDL_SCANCODE_APPLICATION, VK_APPS, 0x5D, true},
 };
 
 const KeyInfo* Find(SDL_Scancode scancode) {

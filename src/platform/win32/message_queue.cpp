@@ -39,7 +39,8 @@ constinit std::chrono::steady_clock::time_point lastPump{};
 MSG& At(std::size_t i) { return ring[(head + i) % kCapacity]; }
 
 void RemoveAt(std::size_t i) {
-  // Later messages move up one place; removal from the front is the rule.
+  // The messages before it move back one place into its own, and the front
+  // place is given up: removal from the front, the usual case, moves none.
   for (std::size_t j = i; j > 0; --j) {
     At(j) = At(j - 1);
   }

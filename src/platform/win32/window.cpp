@@ -92,7 +92,8 @@ HWND HandleOf(const Window& w) {
 Window* FromHandle(HWND window) {
   const auto value = reinterpret_cast<std::uintptr_t>(window);
   const std::uintptr_t index = (value & 0xFFFFu) - 1;
-  if ((value >> 32) != 0 || index >= windows.size()) {
+  // A handle is 32 bits wide, whatever a pointer's width.
+  if ((static_cast<std::uint64_t>(value) >> 32) != 0 || index >= windows.size()) {
     return nullptr;
   }
   Window& w = windows[index];
@@ -142,6 +143,8 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     height = kDefaultHeight;
   }
   const int sdlX = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+  // As on the platform, CW_USEDEFAULT in x places the window by default in
+  // both directions, whatever y says.
   const int sdlY = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) {

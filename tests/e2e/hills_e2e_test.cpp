@@ -858,6 +858,34 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                                          DepthCase{30, 8}),
                          [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
+// A server of two screens, the first of 8-bit colours (which cannot show
+// the picture), the second of 24: the window opens on the screen DISPLAY
+// names, at its corner, and shows the picture there.
+class SecondScreenTest : public HillsTest {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<test::VirtualX>(test::ServerOptions{"640x480x8", {"-screen", "1", "1024x768x24"}, false});
+    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    x = std::make_unique<test::XClient>(server->display() + ".1");
+    ASSERT_TRUE(x->ok());
+  }
+};
+
+TEST_F(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
+                                            std::vector<std::string>{"DISPLAY=" + server->display() + ".1"},
+                                            stderrPath);
+  window = x->FindWindow(kTitle, 20s);
+  ASSERT_NE(window, 0u) << "no window on screen 1; said: " << testing::PrintToString(StderrLines());
+  const auto g = x->GeometryOf(window);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height}), (std::vector<int>{0, 0, 800, 600}));
+  first = Shot();
+  ASSERT_TRUE(first.has_value()) << "no frame shown";
+  ExpectFramesGoOn();
+  EndWithEscape();
+}
+
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Destroy(window);

@@ -24,6 +24,7 @@
 
 #include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
+#include "backends/x11_images.h"
 #include "win32/quiet_stderr.h"
 #include "win32/video.h"
 
@@ -35,23 +36,10 @@ namespace backends {
 
 namespace {
 
-// Images the server may hold at once: the program runs at most this many
-// frames ahead of what the server has put on the screen.
-constexpr int kImages = 3;
-
 constexpr std::uint8_t kBadWindow = 3;
 constexpr std::uint8_t kBadDrawable = 9;
 
 enum class Memory { Unknown, FileDescriptor, SystemV, Plain };
-
-struct Image {
-  std::uint8_t* data = nullptr;
-  std::size_t bytes = 0;
-  xcb_shm_seg_t segment = 0;  // 0 for plain images, which go by value
-  bool inFlight = false;      // the server has not yet said it is done with it
-  std::uint64_t putSequence = 0;
-  RECT stale{};  // in frame coordinates: what it lacks of the newest frame
-};
 
 // How the window's visual stores a pixel: X8R8G8B8 as it stands (the usual
 // 24-bit visual), or channels of other widths and places that each pixel is
@@ -149,23 +137,14 @@ namespace {
 void Handle(X11Queue& q, xcb_generic_event_t* event) {
   if (event->response_type == 0) {
     const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
-    for (Image& image : q.images) {
-      if (image.inFlight && image.putSequence == error->full_sequence) {
-        image.inFlight = false;  // a put that failed sends no completion
-      }
-    }
+    PutFailed(q.images, error->full_sequence);
     if ((error->error_code == kBadWindow || error->error_code == kBadDrawable) && error->resource_id == q.window) {
       q.gone = true;
     }
     return;
   }
   if (q.completion != 0 && (event->response_type & 0x7F) == q.completion) {
-    const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-    for (Image& image : q.images) {
-      if (image.segment != 0 && image.segment == done->shmseg) {
-        image.inFlight = false;
-      }
-    }
+    Completed(q.images, reinterpret_cast<const xcb_shm_completion_event_t*>(event)->shmseg);
   }
 }
 

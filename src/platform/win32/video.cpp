@@ -614,6 +614,26 @@ std::uint32_t XWindowOf(const SDL_SysWMinfo& info) {
   return 0;
 }
 
+XScreens XScreensOf(SDL_Window* window) {
+  XScreens screens;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return screens;
+  }
+  Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0) {
+    screens.window = XScreenNumberOfScreen(attributes.screen);
+    screens.named = DefaultScreen(display);
+  }
+#else
+  (void)window;
+#endif
+  return screens;
+}
+
 void MapOnX(std::uint32_t xid) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (watchedDisplay == nullptr || xid == 0 || displayLost) {

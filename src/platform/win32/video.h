@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct SDL_SysWMinfo;
+struct SDL_Window;
 
 namespace win32 {
 
@@ -46,6 +47,13 @@ void SettleErrors();
 // The X window behind a window SDL describes, or 0 when SDL does not show it
 // through X11.
 std::uint32_t XWindowOf(const SDL_SysWMinfo& window);
+// The X screen an SDL window is on, and the one DISPLAY names; both -1 for a
+// window SDL does not show through X11.
+struct XScreens {
+  int window = -1;
+  int named = -1;
+};
+XScreens XScreensOf(SDL_Window* window);
 // Maps the X window `xid` and waits until the server has mapped it or a
 // window manager has taken it, asking again while neither happens (a window
 // manager that quit took the request along). A close signal ends the wait.

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "backends/backend.h"
 #include "internal/frame_copy.h"
@@ -41,6 +42,62 @@ LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
 void OnWindowSystem(void (*call)(SDL_Window*), SDL_Window* window) {
   const SignalEndsWait wait;
   call(window);
+}
+
+// A point of SDL's display `index` that no display before it holds, if any.
+std::optional<SDL_Point> PointOfItsOwn(int index) {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(index, &bounds) != 0) {
+    return std::nullopt;
+  }
+  const int right = bounds.x + bounds.w - 1;
+  const int bottom = bounds.y + bounds.h - 1;
+  for (const SDL_Point point : {SDL_Point{right, bottom}, SDL_Point{bounds.x, bottom}, SDL_Point{right, bounds.y},
+                                SDL_Point{bounds.x, bounds.y}}) {
+    bool held = false;
+    for (int before = 0; before < index && !held; ++before) {
+      SDL_Rect other;
+      held = SDL_GetDisplayBounds(before, &other) == 0 && SDL_PointInRect(&point, &other) == SDL_TRUE;
+    }
+    if (!held) {
+      return point;
+    }
+  }
+  return std::nullopt;
+}
+
+// SDL 2 opens a window on the display its centre falls in, and every X
+// screen's positions start at 0, 0: a window at the corner goes to the first
+// screen. Where DISPLAY names another (:0.1), the window is made again with
+// its centre on a point that only one of SDL's displays holds, one display
+// after another until the window is on the screen named, and then moved to
+// its place there. Where no display can be told apart so, the first
+// screen's window serves.
+SDL_Window* OnNamedScreen(SDL_Window* sdl, const char* title, int x, int y, int width, int height, Uint32 flags) {
+  const XScreens screens = XScreensOf(sdl);
+  if (screens.window == screens.named) {
+    return sdl;
+  }
+  for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display) {
+    const std::optional<SDL_Point> own = PointOfItsOwn(display);
+    if (!own) {
+      continue;
+    }
+    SDL_Window* other = SDL_CreateWindow(title, own->x - width / 2, own->y - height / 2, width, height, flags);
+    if (other == nullptr) {
+      continue;
+    }
+    if (XScreensOf(other).window == screens.named) {
+      OnWindowSystem(SDL_DestroyWindow, sdl);
+      // Placed by default, it goes to the middle of its screen, as SDL places windows.
+      const bool placed = x != static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+      const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      SDL_SetWindowPosition(other, placed ? x : centred, placed ? y : centred);
+      return other;
+    }
+    OnWindowSystem(SDL_DestroyWindow, other);
+  }
+  return sdl;
 }
 
 // Gives the slot back; the handle it had names nothing from now on.
@@ -153,12 +210,15 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   if ((style & WS_THICKFRAME) != 0) {
     flags |= SDL_WINDOW_RESIZABLE;
   }
-  SDL_Window* sdl = SDL_CreateWindow(title != nullptr ? title : "", sdlX, sdlY, width > 0 ? width : 1,
-                                     height > 0 ? height : 1, flags);
+  const char* shownTitle = title != nullptr ? title : "";
+  const int sdlWidth = width > 0 ? width : 1;
+  const int sdlHeight = height > 0 ? height : 1;
+  SDL_Window* sdl = SDL_CreateWindow(shownTitle, sdlX, sdlY, sdlWidth, sdlHeight, flags);
   if (sdl == nullptr) {
     ReportWindowRefused();
     return nullptr;
   }
+  sdl = OnNamedScreen(sdl, shownTitle, sdlX, sdlY, sdlWidth, sdlHeight, flags);
 
   // What the window system knows of the window: its connection, its X window.
   SDL_SysWMinfo info;

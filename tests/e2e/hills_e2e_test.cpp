@@ -859,19 +859,20 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                          [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
 // A server of two screens, the first of 8-bit colours (which cannot show
-// the picture), the second of 24: the window opens on the screen DISPLAY
-// names, at its corner, and shows the picture there.
-class SecondScreenTest : public HillsTest {
+// the picture) and smaller than the second, of 24, or as wide and less
+// tall: the window opens on the screen DISPLAY names, at its corner, and
+// shows the picture there.
+class SecondScreenTest : public HillsTest, public testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    server = std::make_unique<test::VirtualX>(test::ServerOptions{"640x480x8", {"-screen", "1", "1024x768x24"}, false});
+    server = std::make_unique<test::VirtualX>(test::ServerOptions{GetParam(), {"-screen", "1", "1024x768x24"}, false});
     ASSERT_TRUE(server->ok()) << "Xvfb did not start";
     x = std::make_unique<test::XClient>(server->display() + ".1");
     ASSERT_TRUE(x->ok());
   }
 };
 
-TEST_F(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
+TEST_P(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
   program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
                                             std::vector<std::string>{"DISPLAY=" + server->display() + ".1"},
                                             stderrPath);
@@ -885,6 +886,9 @@ TEST_F(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
   ExpectFramesGoOn();
   EndWithEscape();
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest, testing::Values("640x480x8", "1024x600x8"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).rfind('x')); });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());

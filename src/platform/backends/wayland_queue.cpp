@@ -16,6 +16,7 @@
 
 #include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
+#include "win32/signals.h"
 #include "win32/video.h"
 
 namespace backends {

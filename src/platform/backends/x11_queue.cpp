@@ -26,6 +26,7 @@
 #include "backends/frame_memory.h"
 #include "backends/x11_images.h"
 #include "win32/quiet_stderr.h"
+#include "win32/signals.h"
 #include "win32/video.h"
 
 #if defined(__SSE2__)

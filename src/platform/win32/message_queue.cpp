@@ -12,6 +12,7 @@
 
 #include "win32/keyboard.h"
 #include "backends/backend.h"
+#include "win32/signals.h"
 #include "win32/video.h"
 #include "win32/window.h"
 

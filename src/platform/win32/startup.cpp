@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win32/command_line.h"
+#include "win32/signals.h"
 #include "win32/video.h"
 
 int main(int argc, char** argv) {

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <strings.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 
 #include "internal/one_line.h"
 #include "win32/quiet_stderr.h"
+#include "win32/signals.h"
 #include "win32/window.h"
 
 namespace win32 {
@@ -40,7 +40,6 @@ namespace {
 
 constinit bool videoReady = false;
 constinit bool failureReported = false;
-constinit volatile std::sig_atomic_t closeSignal = 0;
 constinit bool watching = false;
 constinit bool displayLost = false;
 constinit bool waylandInUse = false;
@@ -49,24 +48,6 @@ constinit wl_display* watchedWayland = nullptr;
 #endif
 constinit bool lossReported = false;
 
-// While the connection is being made, nothing is there to close yet, and a
-// server that accepted but never answers would keep the program waiting;
-// likewise in the calls the window system can hold (a map a frozen window
-// manager never lets through, a destroy on a stopped server): a close
-// signal then ends the process at once, with the same code as later.
-constinit volatile std::sig_atomic_t waitsUnderway = 0;
-
-// Once a close signal came, it stands: the calls the window system can hold
-// end the process at once rather than begin.
-constinit volatile std::sig_atomic_t closeAsked = 0;
-
-extern "C" void OnCloseSignal(int) {
-  if (waitsUnderway != 0) {
-    _exit(0);
-  }
-  closeSignal = 1;
-  closeAsked = 1;
-}
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -130,7 +111,7 @@ extern "C" int OnIOError(Display*) {
 }
 extern "C" void OnIOErrorExit(Display*, void*) {
   displayLost = true;
-  if (waitsUnderway != 0) {
+  if (WaitUnderway()) {
     SayDisplayLost();
     _exit(0);
   }
@@ -138,39 +119,6 @@ extern "C" void OnIOErrorExit(Display*, void*) {
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-// SDL waits for a compositor in loops that dispatch the connection until an
-// answer comes (a window's first configure): a compositor that went away
-// meanwhile leaves them spinning on a closed socket for ever. While such a
-// wait is underway, a timer looks at the socket ten times a second; one the
-// compositor has hung up ends the process, the loss said, with 0.
-constinit int waylandSocket = -1;
-constinit std::array<char, 160> lossLine{};
-constinit std::size_t lossLineLength = 0;
-
-extern "C" void OnWaitTimer(int) {
-  const int saved = errno;
-  if (waitsUnderway != 0 && waylandSocket >= 0) {
-    pollfd socket{waylandSocket, 0, 0};
-    if (poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0) {
-      (void)!write(STDERR_FILENO, lossLine.data(), lossLineLength);
-      _exit(0);
-    }
-  }
-  errno = saved;
-}
-
-void TimeWaits(bool on) {
-  if (waylandSocket < 0) {
-    return;
-  }
-  constexpr suseconds_t kTenth = 100000;
-  itimerval timer{};
-  if (on) {
-    timer.it_interval.tv_usec = kTenth;
-    timer.it_value.tv_usec = kTenth;
-  }
-  setitimer(ITIMER_REAL, &timer, nullptr);
-}
 
 void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
   if (std::strcmp(interface, "wl_seat") == 0) {
@@ -403,39 +351,9 @@ bool XDisplayRefusal(char* why, std::size_t size) {
 }
 #endif
 
-constinit bool closeSignalsInstalled = false;
-
-void InstallCloseSignals() {
-  if (closeSignalsInstalled) {
-    return;
-  }
-  closeSignalsInstalled = true;
-  struct sigaction action {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : std::array<int, 3>{SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(signal, &action, nullptr);
-  }
-}
 
 }  // namespace
 
-void PrepareProcess() {
-  // A descriptor 0, 1 or 2 that the caller closed would be taken by the
-  // next file or connection opened, and our one line would go into it.
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int opened = open("/dev/null", O_RDWR);
-      if (opened != fd && opened >= 0) {
-        close(opened);
-      }
-    }
-  }
-  // A line written to a pipe whose reader is gone fails; it does not end us.
-  std::signal(SIGPIPE, SIG_IGN);
-  InstallCloseSignals();
-}
 
 bool EnsureVideo() {
   if (videoReady) {
@@ -570,15 +488,12 @@ void WatchConnection(const SDL_SysWMinfo& info) {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
     watchedWayland = info.info.wl.display;
-    const int length = std::snprintf(lossLine.data(), lossLine.size(), "%s: the connection to the display was lost\n",
-                                     platform::ProgramName());
-    lossLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), lossLine.size() - 1) : 0;
-    struct sigaction action{};
-    action.sa_handler = OnWaitTimer;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    waylandSocket = wl_display_get_fd(watchedWayland);
+    // SDL waits for a compositor in loops that dispatch the connection until
+    // an answer comes (a window's first configure): one that went away
+    // meanwhile would leave them spinning on a closed socket for ever.
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: the connection to the display was lost\n", platform::ProgramName());
+    EndWaitsOnHangUp(wl_display_get_fd(watchedWayland), line);
   }
 #endif
   (void)info;
@@ -697,7 +612,6 @@ void SayDisplayLost() {
   }
 }
 
-bool CloseSignalPending() { return closeSignal != 0; }
 
 void ForgetXWindow(std::uint32_t xid) {
   if (forgottenCount < sizeof forgotten / sizeof forgotten[0]) {
@@ -705,34 +619,6 @@ void ForgetXWindow(std::uint32_t xid) {
   }
 }
 
-SignalEndsWait::SignalEndsWait() {
-  waitsUnderway = waitsUnderway + 1;
-  if (closeAsked != 0) {
-    _exit(0);  // asked to close before the wait began: it may never end
-  }
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  if (waitsUnderway == 1) {
-    TimeWaits(true);
-  }
-#endif
-}
-
-SignalEndsWait::~SignalEndsWait() {
-  waitsUnderway = waitsUnderway - 1;
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  if (waitsUnderway == 0) {
-    TimeWaits(false);
-  }
-#endif
-}
-
-bool TakeCloseSignal() {
-  if (closeSignal == 0) {
-    return false;
-  }
-  closeSignal = 0;
-  return true;
-}
 
 void ShutDown() {
   if (!videoReady) {

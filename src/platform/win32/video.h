@@ -9,30 +9,10 @@ struct SDL_Window;
 
 namespace win32 {
 
-// Before anything else: standard descriptors that are closed open on
-// /dev/null, SIGPIPE is ignored, and SIGINT, SIGTERM and SIGHUP become close
-// requests (ending the process with 0 while the connection is being made).
-void PrepareProcess();
 // Connects on first use. With no X11 or Wayland display to reach, prints one
 // line saying why on stderr (once) and returns false. SDL's own driver
 // variable, where set, is obeyed as it stands.
 bool EnsureVideo();
-// While one exists, a close signal ends the process at once with 0, and so
-// does one that came at any time before it: it guards calls the window
-// system can keep waiting (a map held back by a frozen window manager, a
-// destroy or a round trip on a stopped server).
-class SignalEndsWait {
- public:
-  SignalEndsWait();
-  ~SignalEndsWait();
-  SignalEndsWait(const SignalEndsWait&) = delete;
-  SignalEndsWait& operator=(const SignalEndsWait&) = delete;
-};
-// True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
-// clears the request.
-bool TakeCloseSignal();
-// The same, leaving the request for TakeCloseSignal.
-bool CloseSignalPending();
 // From now on, X errors about `xid`, a window of ours that the server has
 // destroyed, are expected and dropped (SDL still tidies up after it).
 void ForgetXWindow(std::uint32_t xid);

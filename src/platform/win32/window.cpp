@@ -21,6 +21,7 @@
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
 #include "win32/resources.h"
+#include "win32/signals.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
 #include "win32/window_icon.h"

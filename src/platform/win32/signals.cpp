@@ -1,0 +1,149 @@
+// The process and its signals: see the header.
+#include "win32/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace win32 {
+
+namespace {
+
+constinit volatile std::sig_atomic_t closeSignal = 0;
+
+// While the connection is being made, nothing is there to close yet, and a
+// server that accepted but never answers would keep the program waiting;
+// likewise in the calls the window system can hold (a map a frozen window
+// manager never lets through, a destroy on a stopped server): a close
+// signal then ends the process at once, with the same code as later.
+constinit volatile std::sig_atomic_t waitsUnderway = 0;
+
+// Once a close signal came, it stands: the calls the window system can hold
+// end the process at once rather than begin.
+constinit volatile std::sig_atomic_t closeAsked = 0;
+
+extern "C" void OnCloseSignal(int) {
+  if (waitsUnderway != 0) {
+    _exit(0);
+  }
+  closeSignal = 1;
+  closeAsked = 1;
+}
+
+// SDL waits for a compositor in loops that dispatch the connection until an
+// answer comes: a compositor that went away meanwhile leaves them spinning
+// on a closed socket for ever. While such a wait is underway, a timer looks
+// at the socket ten times a second; one the server has hung up ends the
+// process, the loss said, with 0.
+constinit int watchedSocket = -1;
+constinit std::array<char, 160> hangUpLine{};
+constinit std::size_t hangUpLineLength = 0;
+
+extern "C" void OnWaitTimer(int) {
+  const int saved = errno;
+  if (waitsUnderway != 0 && watchedSocket >= 0) {
+    pollfd socket{watchedSocket, 0, 0};
+    if (poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0) {
+      (void)!write(STDERR_FILENO, hangUpLine.data(), hangUpLineLength);
+      _exit(0);
+    }
+  }
+  errno = saved;
+}
+
+void TimeWaits(bool on) {
+  if (watchedSocket < 0) {
+    return;
+  }
+  constexpr suseconds_t kTenth = 100000;
+  itimerval timer{};
+  if (on) {
+    timer.it_interval.tv_usec = kTenth;
+    timer.it_value.tv_usec = kTenth;
+  }
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+constinit bool closeSignalsInstalled = false;
+
+}  // namespace
+
+void InstallCloseSignals() {
+  if (closeSignalsInstalled) {
+    return;
+  }
+  closeSignalsInstalled = true;
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : std::array<int, 3>{SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void PrepareProcess() {
+  // A descriptor 0, 1 or 2 that the caller closed would be taken by the
+  // next file or connection opened, and our one line would go into it.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", O_RDWR);
+      if (opened != fd && opened >= 0) {
+        close(opened);
+      }
+    }
+  }
+  // A line written to a pipe whose reader is gone fails; it does not end us.
+  std::signal(SIGPIPE, SIG_IGN);
+  InstallCloseSignals();
+}
+
+SignalEndsWait::SignalEndsWait() {
+  waitsUnderway = waitsUnderway + 1;
+  if (closeAsked != 0) {
+    _exit(0);  // asked to close before the wait began: it may never end
+  }
+  if (waitsUnderway == 1) {
+    TimeWaits(true);
+  }
+}
+
+SignalEndsWait::~SignalEndsWait() {
+  waitsUnderway = waitsUnderway - 1;
+  if (waitsUnderway == 0) {
+    TimeWaits(false);
+  }
+}
+
+bool WaitUnderway() { return waitsUnderway != 0; }
+
+bool TakeCloseSignal() {
+  if (closeSignal == 0) {
+    return false;
+  }
+  closeSignal = 0;
+  return true;
+}
+
+bool CloseSignalPending() { return closeSignal != 0; }
+
+void EndWaitsOnHangUp(int fd, const char* line) {
+  const std::size_t length = std::min(std::strlen(line), hangUpLine.size());
+  std::memcpy(hangUpLine.data(), line, length);
+  hangUpLineLength = length;
+  struct sigaction action {};
+  action.sa_handler = OnWaitTimer;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  watchedSocket = fd;
+}
+
+}  // namespace win32

@@ -1,0 +1,37 @@
+// The process and its signals: standard descriptors that are closed open on
+// /dev/null, SIGPIPE is ignored, and SIGINT, SIGTERM and SIGHUP become close
+// requests, or end the process at once while the window system keeps it
+// waiting.
+#pragma once
+
+namespace win32 {
+
+// Before anything else: the descriptors, SIGPIPE and the close signals.
+void PrepareProcess();
+// The close signals' handler, in place (again, should another have taken it).
+void InstallCloseSignals();
+// While one exists, a close signal ends the process at once with 0, and so
+// does one that came at any time before it: it guards calls the window
+// system can keep waiting (a map held back by a frozen window manager, a
+// destroy or a round trip on a stopped server, a connection that is never
+// answered).
+class SignalEndsWait {
+ public:
+  SignalEndsWait();
+  ~SignalEndsWait();
+  SignalEndsWait(const SignalEndsWait&) = delete;
+  SignalEndsWait& operator=(const SignalEndsWait&) = delete;
+};
+// True while a SignalEndsWait exists.
+bool WaitUnderway();
+// True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
+// clears the request.
+bool TakeCloseSignal();
+// The same, leaving the request for TakeCloseSignal.
+bool CloseSignalPending();
+// From now on, while a wait is underway, the socket `fd` being hung up (the
+// display server gone) ends the process with 0 once `line` is written on
+// stderr: it is looked at ten times a second.
+void EndWaitsOnHangUp(int fd, const char* line);
+
+}  // namespace win32

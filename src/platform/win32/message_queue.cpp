@@ -14,6 +14,7 @@
 #include "backends/backend.h"
 #include "win32/signals.h"
 #include "win32/video.h"
+#include "win32/x_connection.h"
 #include "win32/window.h"
 
 namespace win32 {

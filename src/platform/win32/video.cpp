@@ -1,17 +1,15 @@
 // Video start-up: chooses the window system's driver, so that SDL never
-// falls back silently to its offscreen or dummy drivers, sets up the window
-// surface SDL gives where no present queue of ours can be made, and turns
-// SIGINT, SIGTERM and SIGHUP into close requests instead of SDL's quit
-// event. Then it watches the connection for the display going away.
+// falls back silently to its offscreen or dummy drivers, asks a Wayland
+// compositor what it offers before SDL meets it, sets up the window surface
+// SDL gives where no queue of ours can be made, and keeps SDL's own signal
+// handlers out (signals.cpp has the process's). Then it watches the
+// connection for the display going away (x_connection.cpp for X11).
 #include "win32/video.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <wayland-client.h>
-#endif
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <xcb/xcb.h>
 #endif
 
 #include <fcntl.h>
@@ -32,6 +30,7 @@
 #include "internal/one_line.h"
 #include "win32/quiet_stderr.h"
 #include "win32/signals.h"
+#include "win32/x_connection.h"
 #include "win32/window.h"
 
 namespace win32 {
@@ -40,7 +39,6 @@ namespace {
 
 constinit bool videoReady = false;
 constinit bool failureReported = false;
-constinit bool watching = false;
 constinit bool displayLost = false;
 constinit bool waylandInUse = false;
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -59,64 +57,7 @@ bool Fail(const char* why) {
   return false;
 }
 
-// Windows of ours that the server destroyed: SDL's later requests on them
-// fail, and those errors say nothing new.
-constinit std::uint32_t forgotten[16] = {};
-constinit std::size_t forgottenCount = 0;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
-constinit XErrorHandlerFn previousErrorHandler = nullptr;
-constinit Display* watchedDisplay = nullptr;
-
-// An error saying that a window of ours no longer exists marks it gone (the
-// next look at the queue destroys it, as the platform does); errors about a
-// window already gone say nothing new. Any other error goes to the handler
-// that was there before.
-extern "C" int OnXError(Display* display, XErrorEvent* error) {
-  const auto xid = static_cast<std::uint32_t>(error->resourceid);
-  for (std::size_t i = 0; i < forgottenCount; ++i) {
-    if (forgotten[i] == xid) {
-      return 0;
-    }
-  }
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && MarkGoneOnServer(xid)) {
-    return 0;
-  }
-  // A window or drawable that is not ours (a window manager's frame that
-  // went with it) is no fault of the program's: Xlib's default handler
-  // would print and end the process.
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    return 0;
-  }
-  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
-}
-
-// Xlib's own handlers print a message and end the process at once. Ours
-// let the call that found the server gone return, after which every call on
-// that connection fails quietly; the next look at the queue destroys the
-// windows, so that the program shuts down the normal way.
-//
-// Before the window exists (the handler is in place from the start of the
-// connection), a server that goes away means no window: our one line, and
-// E_FAIL. Inside a call that waits for the server (a map, a destroy), the
-// wait could never end: the loss is said and the process ends with 0.
-extern "C" int OnIOError(Display*) {
-  if (!watching) {
-    QuietStderr::Lift();
-    Fail("the X server went away while the window was being made");
-    _exit(5);  // E_FAIL's low eight bits
-  }
-  return 0;
-}
-extern "C" void OnIOErrorExit(Display*, void*) {
-  displayLost = true;
-  if (WaitUnderway()) {
-    SayDisplayLost();
-    _exit(0);
-  }
-}
-#endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 
@@ -311,45 +252,6 @@ DriverChoice ChosenDriver(const char* list) {
   return choice;
 }
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-// Whether the X display DISPLAY names takes a connection: false when it
-// does, else true with the reason in `why`.
-bool XDisplayRefusal(char* why, std::size_t size) {
-  const char* name = std::getenv("DISPLAY");
-  errno = 0;
-  int screen = 0;
-  int error = 0;
-  int cause = 0;
-  {
-    const QuietStderr quiet;  // libxcb writes a refusing server's words to stderr itself
-    xcb_connection_t* connection = xcb_connect(name, &screen);
-    error = xcb_connection_has_error(connection);
-    cause = errno;
-    xcb_disconnect(connection);
-  }
-  switch (error) {
-    case 0:
-      return false;
-    case XCB_CONN_CLOSED_PARSE_ERR:
-      std::snprintf(why, size, "DISPLAY=\"%s\" names no X display", name);
-      break;
-    case XCB_CONN_CLOSED_INVALID_SCREEN:
-      std::snprintf(why, size, "the X display \"%s\" has no such screen", name);
-      break;
-    default:
-      if (cause == ECONNREFUSED || cause == ENOENT) {
-        std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(cause));
-      } else {
-        std::snprintf(why, size,
-                      "the X display \"%s\" refused the connection or cannot be reached: no valid cookie for it in "
-                      "XAUTHORITY, a server that takes no more clients, or no such host",
-                      name);
-      }
-      break;
-  }
-  return true;
-}
-#endif
 
 
 }  // namespace
@@ -426,11 +328,9 @@ bool EnsureVideo() {
   // refusal, a missing extension, a socket path too long) is theirs; the one
   // line is ours.
   bool connected = false;
-#if defined(SDL_VIDEO_DRIVER_X11)
   if (x11) {
-    XSetIOErrorHandler(OnIOError);  // Xlib's own prints and ends with 1
+    GuardXConnecting();
   }
-#endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (wayland) {
     PrepareGoneLine();
@@ -476,15 +376,7 @@ bool EnsureVideo() {
 }
 
 void WatchConnection(const SDL_SysWMinfo& info) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (!watching && info.subsystem == SDL_SYSWM_X11) {
-    XSetIOErrorHandler(OnIOError);
-    previousErrorHandler = XSetErrorHandler(OnXError);
-    watchedDisplay = info.info.x11.display;
-    XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
-    watching = true;
-  }
-#endif
+  WatchXConnection(info);
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
     watchedWayland = info.info.wl.display;
@@ -509,88 +401,9 @@ void CheckConnection() {
 #endif
 }
 
-void SettleErrors() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (watchedDisplay != nullptr && !displayLost) {
-    const SignalEndsWait wait;  // a stopped server never answers
-    XSync(watchedDisplay, False);
-  }
-#endif
-}
 
-std::uint32_t XWindowOf(const SDL_SysWMinfo& info) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (info.subsystem == SDL_SYSWM_X11) {
-    return static_cast<std::uint32_t>(info.info.x11.window);
-  }
-#else
-  (void)info;
-#endif
-  return 0;
-}
 
-XScreens XScreensOf(SDL_Window* window) {
-  XScreens screens;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return screens;
-  }
-  Display* display = info.info.x11.display;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0) {
-    screens.window = XScreenNumberOfScreen(attributes.screen);
-    screens.named = DefaultScreen(display);
-  }
-#else
-  (void)window;
-#endif
-  return screens;
-}
 
-void MapOnX(std::uint32_t xid) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (watchedDisplay == nullptr || xid == 0 || displayLost) {
-    return;
-  }
-  Display* display = watchedDisplay;
-  const SignalEndsWait wait;  // a frozen window manager may hold the map for good
-  // A window manager marks the windows it has taken with WM_STATE: one that
-  // has decided on ours (to show it later, or as an icon) is left to it.
-  const Atom wmState = XInternAtom(display, "WM_STATE", False);
-  XMapRaised(display, xid);
-  XFlush(display);
-  for (int round = 1;; ++round) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, xid, &attributes) == 0 || displayLost || attributes.map_state != IsUnmapped) {
-      return;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display, xid, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data);
-    if (data != nullptr) {
-      XFree(data);
-    }
-    if (type == wmState || displayLost) {
-      return;
-    }
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, 10);
-    // A window manager that quit with our request unanswered took it along:
-    // asked again, the server maps the window itself.
-    if (round % 20 == 0) {
-      XMapRaised(display, xid);
-      XFlush(display);
-    }
-  }
-#else
-  (void)xid;
-#endif
-}
 
 void ReportCannotOpen(const char* why) { Fail(why); }
 
@@ -606,6 +419,8 @@ void ReportWindowRefused() {
 
 bool DisplayLost() { return displayLost; }
 
+void MarkDisplayLost() { displayLost = true; }
+
 void SayDisplayLost() {
   if (displayLost) {
     platform::SayOnce(lossReported, "the connection to the display was lost");
@@ -613,11 +428,6 @@ void SayDisplayLost() {
 }
 
 
-void ForgetXWindow(std::uint32_t xid) {
-  if (forgottenCount < sizeof forgotten / sizeof forgotten[0]) {
-    forgotten[forgottenCount++] = xid;
-  }
-}
 
 
 void ShutDown() {

@@ -24,6 +24,7 @@
 #include "win32/signals.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
+#include "win32/x_connection.h"
 #include "win32/window_icon.h"
 
 namespace win32 {

@@ -16,6 +16,7 @@
 
 #include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
+#include "backends/stale.h"
 #include "win32/signals.h"
 #include "win32/video.h"
 
@@ -216,9 +217,7 @@ bool WaylandQueue::Present(const platform::FrameView& frame, const RECT& area, i
   if (!Ready(q, width, height)) {
     return false;
   }
-  for (int i = 0; i < q.count; ++i) {
-    platform::Unite(q.buffers[i].stale, area);
-  }
+  LackChange(std::span(q.buffers, static_cast<std::size_t>(q.count)), area);
   Buffer* b = NextBuffer(q);
   if (b == nullptr) {
     return false;
@@ -244,9 +243,7 @@ bool WaylandQueue::Fill(std::uint32_t colour, int width, int height) {
   for (std::size_t i = 0; i < b->bytes / 4; ++i) {
     b->pixels[i] = colour;
   }
-  for (int i = 0; i < q.count; ++i) {
-    q.buffers[i].stale = platform::kAnyWholeFrame;
-  }
+  LackWholeFrame(std::span(q.buffers, static_cast<std::size_t>(q.count)));  // this one's included
   Commit(q, *b, RECT{0, 0, width, height});
   return Usable(q);
 }

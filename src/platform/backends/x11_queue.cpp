@@ -24,6 +24,7 @@
 
 #include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
+#include "backends/stale.h"
 #include "backends/x11_images.h"
 #include "win32/quiet_stderr.h"
 #include "win32/signals.h"
@@ -592,10 +593,7 @@ bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int w
   if (!q.grown) {
     Grow(q);
   }
-  // Every image lacks this frame's change until it is written next.
-  for (int i = 0; i < q.imageCount; ++i) {
-    platform::Unite(q.images[i].stale, area);
-  }
+  LackChange(std::span(q.images, static_cast<std::size_t>(q.imageCount)), area);
   Image* image = NextImage(q);
   if (image == nullptr) {
     return false;
@@ -627,10 +625,7 @@ bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
       StorePixel(q.format, row, x, pixel);
     }
   }
-  // Every image, this one included, lacks the next frame as a whole.
-  for (int i = 0; i < q.imageCount; ++i) {
-    q.images[i].stale = platform::kAnyWholeFrame;
-  }
+  LackWholeFrame(std::span(q.images, static_cast<std::size_t>(q.imageCount)));  // this one's included
   Put(q, *image, RECT{0, 0, width, height});
   return Usable(q);
 }

@@ -178,6 +178,7 @@ void ReadEvents() {
     }
   });
   if (ask) {
+    const LossEndsCall pumping;
     SDL_PumpEvents();
     CheckConnection();
   }

@@ -26,6 +26,7 @@ namespace win32 {
 namespace {
 
 constinit bool watching = false;
+constinit int lossEndingCalls = 0;
 
 // Windows of ours that the server destroyed: SDL's later requests on them
 // fail, and those errors say nothing new.
@@ -67,7 +68,8 @@ extern "C" int OnXError(Display* display, XErrorEvent* error) {
 // Before the window exists (the handler is in place from the start of the
 // connection), a server that goes away means no window: our one line, and
 // E_FAIL. Inside a call that waits for the server (a map, a destroy), the
-// wait could never end: the loss is said and the process ends with 0.
+// wait could never end, and inside SDL's event pump SDL would go on with
+// events that never came: the loss is said and the process ends with 0.
 extern "C" int OnIOError(Display*) {
   if (!watching) {
     QuietStderr::Lift();
@@ -78,13 +80,16 @@ extern "C" int OnIOError(Display*) {
 }
 extern "C" void OnIOErrorExit(Display*, void*) {
   MarkDisplayLost();
-  if (WaitUnderway()) {
+  if (WaitUnderway() || lossEndingCalls != 0) {
     SayDisplayLost();
     _exit(0);
   }
 }
 
 }  // namespace
+
+LossEndsCall::LossEndsCall() { ++lossEndingCalls; }
+LossEndsCall::~LossEndsCall() { --lossEndingCalls; }
 
 void GuardXConnecting() {
   XSetIOErrorHandler(OnIOError);  // Xlib's own prints and ends with 1

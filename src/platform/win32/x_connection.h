@@ -19,6 +19,16 @@ void GuardXConnecting();
 // errors about windows that are not ours, or that are gone, are dropped; a
 // server that goes away marks the display lost, and ends a wait on it.
 void WatchXConnection(const SDL_SysWMinfo& window);
+// While one exists, an X server found gone ends the process at once, the
+// loss said, with 0: SDL's event pump goes on with events that never came
+// when Xlib's connection breaks in its midst, and can crash on them.
+class LossEndsCall {
+ public:
+  LossEndsCall();
+  ~LossEndsCall();
+  LossEndsCall(const LossEndsCall&) = delete;
+  LossEndsCall& operator=(const LossEndsCall&) = delete;
+};
 // Whether the X display DISPLAY names takes a connection: false when it
 // does, else true with the reason in `why`.
 bool XDisplayRefusal(char* why, std::size_t size);

@@ -24,13 +24,6 @@ inline RECT WholeFrame(const FrameView& frame) { return RECT{0, 0, frame.width, 
 // clips it to the frame).
 constexpr RECT kAnyWholeFrame{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
 
-// What of a frame from `source` goes to a window: `changed`, or the whole
-// frame when the window is stale (shows something else than the last frame
-// presented) or last showed a frame from another source.
-inline RECT AreaToPresent(bool stale, const void* lastSource, const void* source, const FrameView& frame,
-                          const RECT& changed) {
-  return stale || lastSource != source ? WholeFrame(frame) : changed;
-}
 inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Widens `into` to bound `r` as well; an empty `r` adds nothing.

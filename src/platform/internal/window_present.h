@@ -27,4 +27,13 @@ struct FrameView {
 // presented last. Returns false when `window` is not a live window.
 bool PresentToWindow(HWND window, const void* source, const FrameView& frame, const RECT& changed);
 
+// The rule every window keeps: what of a frame from `source` goes to it is
+// `changed`, or the whole frame when the window is stale (shows something
+// else than the last frame presented) or last showed a frame from another
+// source.
+inline RECT AreaToPresent(bool stale, const void* lastSource, const void* source, const FrameView& frame,
+                          const RECT& changed) {
+  return stale || lastSource != source ? RECT{0, 0, frame.width, frame.height} : changed;
+}
+
 }  // namespace platform

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/program_parameters.h"
+#include "platform/window_device.h"
 #include "support/x_server.h"
 #include "win32/video.h"
 
@@ -105,26 +105,13 @@ class ScreenTest : public testing::TestWithParam<ScreenCase> {
     window = CreateWindowExA(0, "SCREEN_TEST", "frames", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
                              nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = test::ProgramParameters();
-    pp.BackBufferWidth = static_cast<UINT>(width);
-    pp.BackBufferHeight = static_cast<UINT>(height);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(direct3D.Make(window, width, height));
     xwindow = x->FindWindow("frames", std::chrono::seconds(5));
     ASSERT_NE(xwindow, 0u);
   }
 
   void TearDown() override {
-    if (backBuffer != nullptr) {
-      backBuffer->Release();
-    }
-    if (device != nullptr) {
-      EXPECT_EQ(device->Release(), 0u);
-    }
-    if (d3d != nullptr) {
-      EXPECT_EQ(d3d->Release(), 0u);
-    }
+    direct3D.Release();
     if (window != nullptr) {
       DestroyWindow(window);
     }
@@ -136,9 +123,9 @@ class ScreenTest : public testing::TestWithParam<ScreenCase> {
   std::unique_ptr<test::VirtualX> server;
   std::unique_ptr<test::XClient> x;
   HWND window = nullptr;
-  IDirect3D9* d3d = nullptr;
-  IDirect3DDevice9* device = nullptr;
-  IDirect3DSurface9* backBuffer = nullptr;
+  test::WindowDevice direct3D;
+  IDirect3DDevice9*& device = direct3D.device;
+  IDirect3DSurface9*& backBuffer = direct3D.backBuffer;
   unsigned long xwindow = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/window_device.h"
 #include "support/program_parameters.h"
 #include "support/x_server.h"
 #include "win32/command_line.h"
@@ -653,25 +654,12 @@ class PresentTest : public Win32Test {
                              nullptr, nullptr, instance, nullptr);
     windows.push_back(window);
     ASSERT_NE(window, nullptr);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = test::ProgramParameters();
-    pp.BackBufferWidth = static_cast<UINT>(width);
-    pp.BackBufferHeight = static_cast<UINT>(height);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(direct3D.Make(window, width, height));
     xwindow = XWindow("frames");
     ASSERT_NE(xwindow, 0u);
   }
   void TearDown() override {
-    if (backBuffer != nullptr) {
-      backBuffer->Release();
-    }
-    if (device != nullptr) {
-      EXPECT_EQ(device->Release(), 0u);
-    }
-    if (d3d != nullptr) {
-      EXPECT_EQ(d3d->Release(), 0u);
-    }
+    direct3D.Release();
     Win32Test::TearDown();
   }
   // Handles what the window system sent, then draws and presents one frame.
@@ -686,9 +674,9 @@ class PresentTest : public Win32Test {
   }
 
   HWND window = nullptr;
-  IDirect3D9* d3d = nullptr;
-  IDirect3DDevice9* device = nullptr;
-  IDirect3DSurface9* backBuffer = nullptr;
+  test::WindowDevice direct3D;
+  IDirect3DDevice9*& device = direct3D.device;
+  IDirect3DSurface9*& backBuffer = direct3D.backBuffer;
   unsigned long xwindow = 0;
 };
 

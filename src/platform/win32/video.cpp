@@ -52,8 +52,12 @@ bool IsSet(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
+// The program's words for its two ends that the display decides.
+constexpr const char* kCannotOpen = "cannot open a window";
+constexpr const char* kDisplayLost = "the connection to the display was lost";
+
 bool Fail(const char* why) {
-  platform::SayOnce(failureReported, "cannot open a window: %s", why);
+  platform::SayOnce(failureReported, "%s: %s", kCannotOpen, why);
   return false;
 }
 
@@ -181,12 +185,18 @@ const char* CompositorName() {
   return name != nullptr && name[0] != '\0' ? name : "wayland-0";
 }
 
-bool FailUnreachable(bool wentAway) {
-  char why[256];
-  std::snprintf(why, sizeof why,
+// Why no window could be made with the compositor unreachable: it never
+// answered, or it went away meanwhile.
+void UnreachableWhy(bool wentAway, char* why, std::size_t size) {
+  std::snprintf(why, size,
                 wentAway ? "the Wayland compositor %s went away while the window was being made"
                          : "no Wayland compositor answers at %s",
                 CompositorName());
+}
+
+bool FailUnreachable(bool wentAway) {
+  char why[256];
+  UnreachableWhy(wentAway, why, sizeof why);
   return Fail(why);
 }
 
@@ -194,10 +204,10 @@ bool FailUnreachable(bool wentAway) {
 // beforehand: a crash handler can only write it.
 void PrepareGoneLine() {
   NoteCompositorAddress(CompositorName());
-  const int length = std::snprintf(goneLine.data(), goneLine.size(),
-                                   "%s: cannot open a window: the Wayland compositor %s went away while the window "
-                                   "was being made\n",
-                                   platform::ProgramName(), CompositorName());
+  char why[256];
+  UnreachableWhy(true, why, sizeof why);
+  const int length =
+      std::snprintf(goneLine.data(), goneLine.size(), "%s: %s: %s\n", platform::ProgramName(), kCannotOpen, why);
   goneLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), goneLine.size() - 1) : 0;
 }
 #endif
@@ -384,7 +394,7 @@ void WatchConnection(const SDL_SysWMinfo& info) {
     // an answer comes (a window's first configure): one that went away
     // meanwhile would leave them spinning on a closed socket for ever.
     char line[160];
-    std::snprintf(line, sizeof line, "%s: the connection to the display was lost\n", platform::ProgramName());
+    std::snprintf(line, sizeof line, "%s: %s\n", platform::ProgramName(), kDisplayLost);
     EndWaitsOnHangUp(wl_display_get_fd(watchedWayland), line);
   }
 #endif
@@ -423,7 +433,7 @@ void MarkDisplayLost() { displayLost = true; }
 
 void SayDisplayLost() {
   if (displayLost) {
-    platform::SayOnce(lossReported, "the connection to the display was lost");
+    platform::SayOnce(lossReported, "%s", kDisplayLost);
   }
 }
 

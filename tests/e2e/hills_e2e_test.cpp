@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -860,10 +861,11 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthTest,
                                          DepthCase{30, 8}),
                          [](const auto& info) { return "Depth" + std::to_string(info.param.depth); });
 
-// A server of two screens, the first of 8-bit colours (which cannot show
-// the picture) and smaller than the second, of 24, or as wide and less
-// tall: the window opens on the screen DISPLAY names, at its corner, and
-// shows the picture there.
+// A server of two screens, the second of 24-bit colours; the first of 8-bit
+// colours (which cannot show the picture) and smaller than the second, or
+// as wide and less tall, or of 24-bit colours too and as large or larger
+// (no point of the second is its own): the window opens on the screen
+// DISPLAY names, at its corner, and shows the picture there.
 class SecondScreenTest : public HillsTest, public testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
@@ -872,14 +874,17 @@ class SecondScreenTest : public HillsTest, public testing::WithParamInterface<co
     x = std::make_unique<test::XClient>(server->display() + ".1");
     ASSERT_TRUE(x->ok());
   }
+  void StartOnScreenOne() {
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
+                                              std::vector<std::string>{"DISPLAY=" + server->display() + ".1"},
+                                              stderrPath);
+    window = x->FindWindow(kTitle, 20s);
+    ASSERT_NE(window, 0u) << "no window on screen 1; said: " << testing::PrintToString(StderrLines());
+  }
 };
 
 TEST_P(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
-  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
-                                            std::vector<std::string>{"DISPLAY=" + server->display() + ".1"},
-                                            stderrPath);
-  window = x->FindWindow(kTitle, 20s);
-  ASSERT_NE(window, 0u) << "no window on screen 1; said: " << testing::PrintToString(StderrLines());
+  ASSERT_NO_FATAL_FAILURE(StartOnScreenOne());
   const auto g = x->GeometryOf(window);
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ((std::vector<int>{g->x, g->y, g->width, g->height}), (std::vector<int>{0, 0, 800, 600}));
@@ -889,7 +894,19 @@ TEST_P(SecondScreenTest, WindowOpensOnTheScreenDisplayNames) {
   EndWithEscape();
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest, testing::Values("640x480x8", "1024x600x8"),
+TEST_P(SecondScreenTest, CloseRequestThereEndsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(StartOnScreenOne());
+  ASSERT_TRUE(Shot().has_value()) << "no frame shown";
+  // What a window manager there reads: the entry the window belongs to, and
+  // that it takes a close request.
+  EXPECT_EQ(x->Class(window).second, std::filesystem::path(HILLS_DESKTOP_ENTRY).stem().string());
+  const std::vector<std::string> protocols = x->Protocols(window);
+  EXPECT_EQ(std::ranges::count(protocols, "WM_DELETE_WINDOW"), 1) << testing::PrintToString(protocols);
+  x->RequestClose(window);
+  ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest, testing::Values("640x480x8", "1024x600x8", "1024x768x24", "1280x1024x24"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).rfind('x')); });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {

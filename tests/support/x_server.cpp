@@ -368,6 +368,21 @@ std::pair<std::string, std::string> XClient::Class(unsigned long window) {
   return names;
 }
 
+std::vector<std::string> XClient::Protocols(unsigned long window) {
+  Atom* atoms = nullptr;
+  int count = 0;
+  std::vector<std::string> names;
+  if (XGetWMProtocols(display_, window, &atoms, &count) != 0) {
+    for (int i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display_, atoms[i]);
+      names.emplace_back(name != nullptr ? name : "");
+      XFree(name);
+    }
+    XFree(atoms);
+  }
+  return names;
+}
+
 std::optional<RawImage> XClient::GrabRaw(unsigned long window) {
   auto* previous = XSetErrorHandler(IgnoreErrors);  // a window that is not viewable gives no image
   XWindowAttributes attributes;

@@ -135,6 +135,8 @@ class XClient {
   std::vector<IconImage> Icon(unsigned long window);
   // The window's WM_CLASS: its instance name and its class, or two empty strings.
   std::pair<std::string, std::string> Class(unsigned long window);
+  // The names of the protocols the window's WM_PROTOCOLS lists.
+  std::vector<std::string> Protocols(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
   // The window's own pixels, at full precision, read from the window itself.
   std::optional<RawImage> GrabRaw(unsigned long window);

@@ -24,8 +24,9 @@
 #include "win32/signals.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
-#include "win32/x_connection.h"
 #include "win32/window_icon.h"
+#include "win32/x_connection.h"
+#include "win32/x_own_window.h"
 
 namespace win32 {
 
@@ -40,7 +41,7 @@ constinit std::array<Window, kMaxWindows> windows{};
 LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
 
 // An SDL call on a window that can wait for the window system (a map, an
-// unmap, a destroy): a close signal during it ends the process.
+// unmap): a close signal during it ends the process.
 void OnWindowSystem(void (*call)(SDL_Window*), SDL_Window* window) {
   const SignalEndsWait wait;
   call(window);
@@ -73,8 +74,9 @@ std::optional<SDL_Point> PointOfItsOwn(int index) {
 // screen. Where DISPLAY names another (:0.1), the window is made again with
 // its centre on a point that only one of SDL's displays holds, one display
 // after another until the window is on the screen named, and then moved to
-// its place there. Where no display can be told apart so, the first
-// screen's window serves.
+// its place there. Where no display can be told apart so (an earlier screen
+// covers the one named wholly), the layer makes the X window on that screen
+// itself and hands it to SDL.
 SDL_Window* OnNamedScreen(SDL_Window* sdl, const char* title, int x, int y, int width, int height, Uint32 flags) {
   const XScreens screens = XScreensOf(sdl);
   if (screens.window == screens.named) {
@@ -90,16 +92,21 @@ SDL_Window* OnNamedScreen(SDL_Window* sdl, const char* title, int x, int y, int 
       continue;
     }
     if (XScreensOf(other).window == screens.named) {
-      OnWindowSystem(SDL_DestroyWindow, sdl);
+      DestroySdlWindow(sdl);
       // Placed by default, it goes to the middle of its screen, as SDL places windows.
       const bool placed = x != static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
       const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
       SDL_SetWindowPosition(other, placed ? x : centred, placed ? y : centred);
       return other;
     }
-    OnWindowSystem(SDL_DestroyWindow, other);
+    DestroySdlWindow(other);
   }
-  return sdl;
+  SDL_Window* own = MakeOwnXWindow(sdl, title, x, y, width, height, flags);
+  if (own == nullptr) {
+    return sdl;  // the first screen's window serves
+  }
+  DestroySdlWindow(sdl);
+  return own;
 }
 
 // Gives the slot back; the handle it had names nothing from now on.
@@ -108,7 +115,7 @@ void FreeSlot(Window& w) {
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
-    OnWindowSystem(SDL_DestroyWindow, w.sdl);
+    DestroySdlWindow(w.sdl);
     if (w.gone) {
       SettleErrors();  // SDL's requests on a window that no longer exists fail
     }
@@ -239,7 +246,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
       std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
     }
     ReportCannotOpen(why);
-    OnWindowSystem(SDL_DestroyWindow, sdl);
+    DestroySdlWindow(sdl);
     return nullptr;
   }
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;

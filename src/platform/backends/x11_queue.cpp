@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "internal/frame_copy.h"
@@ -61,7 +62,7 @@ class X11Queue final : public Backend {
   PixelFormat format;
   int stride = 0;  // bytes from one row of an image to the next
   // Frames in X8R8G8B8 before conversion, where the visual is not native.
-  std::uint32_t* staging = nullptr;
+  std::unique_ptr<std::uint32_t[]> staging;
   bool shmPresent = false;
   bool shmFd = false;           // MIT-SHM 1.2: attach by file descriptor
   std::uint8_t completion = 0;  // the code of MIT-SHM's completion event
@@ -150,8 +151,7 @@ void FreeImages(X11Queue& q) {
   }
   q.imageCount = 0;
   q.next = 0;
-  std::free(q.staging);
-  q.staging = nullptr;
+  q.staging.reset();
 }
 
 // Memory the server reads without a copy; false when it cannot attach it.
@@ -252,8 +252,8 @@ bool Allocate(X11Queue& q, int width, int height, int count) {
   q.stride = (width * q.format.bytesPerPixel + padBytes - 1) / padBytes * padBytes;
   const std::size_t bytes = static_cast<std::size_t>(q.stride) * static_cast<std::size_t>(height);
   if (!q.format.native) {
-    q.staging = static_cast<std::uint32_t*>(
-        std::malloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t)));
+    q.staging.reset(new (std::nothrow)
+                        std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
     if (q.staging == nullptr) {
       return false;
     }
@@ -328,9 +328,9 @@ RECT CopyInto(const X11Queue& q, Image& image, const platform::FrameView& frame)
     // Into the staging frame (scaled as need be), then each written pixel
     // converted into the image.
     const RECT written =
-        platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging, q.width, q.height, q.width});
+        platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging.get(), q.width, q.height, q.width});
     for (LONG y = written.top; y < written.bottom; ++y) {
-      const std::uint32_t* from = q.staging + static_cast<std::ptrdiff_t>(y) * q.width;
+      const std::uint32_t* from = q.staging.get() + static_cast<std::ptrdiff_t>(y) * q.width;
       std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * q.stride;
       for (LONG x = written.left; x < written.right; ++x) {
         StorePixel(q.format, row, x, Convert(q.format, from[x]));

@@ -1,9 +1,10 @@
 // Video start-up: chooses the window system's driver, so that SDL never
-// falls back silently to its offscreen or dummy drivers, asks a Wayland
-// compositor what it offers before SDL meets it, sets up the window surface
-// SDL gives where no queue of ours can be made, and keeps SDL's own signal
-// handlers out (signals.cpp has the process's). Then it watches the
-// connection for the display going away (x_connection.cpp for X11).
+// falls back silently to its offscreen or dummy drivers, has a Wayland
+// compositor asked what it offers before SDL meets it (wayland_probe.cpp),
+// sets up the window surface SDL gives where no queue of ours can be made,
+// and keeps SDL's own signal handlers out (signals.cpp has the process's).
+// Then it watches the connection for the display going away
+// (x_connection.cpp for X11).
 #include "win32/video.h"
 
 #include <SDL.h>
@@ -12,17 +13,8 @@
 #include <wayland-client.h>
 #endif
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +22,9 @@
 #include "internal/one_line.h"
 #include "win32/quiet_stderr.h"
 #include "win32/signals.h"
-#include "win32/x_connection.h"
+#include "win32/wayland_probe.h"
 #include "win32/window.h"
+#include "win32/x_connection.h"
 
 namespace win32 {
 
@@ -45,7 +38,6 @@ constinit bool waylandInUse = false;
 constinit wl_display* watchedWayland = nullptr;
 #endif
 constinit bool lossReported = false;
-
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -61,154 +53,11 @@ bool Fail(const char* why) {
   return false;
 }
 
-
-
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-
-void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-  if (std::strcmp(interface, "wl_seat") == 0) {
-    *static_cast<bool*>(data) = true;
-  }
-}
-void ForgetGlobal(void*, wl_registry*, std::uint32_t) {}
-
-// SDL 2's Wayland start-up crashes when the compositor goes away in its
-// midst (the seat it asked for never comes). While it runs, a crash is
-// looked into: where the compositor's socket takes no connection any more,
-// the process ends as one whose window could not be made, saying why; any
-// other crash is left to take its course.
-constinit sockaddr_un compositorAddress{};
-constinit std::array<char, 320> goneLine{};
-constinit std::size_t goneLineLength = 0;
-
-// Whether a connection of ours to the compositor's socket has been hung up
-// (a dying compositor's own socket may still take connections a moment).
-bool CompositorHungUp() {
-  for (int fd = 3; fd < 1024; ++fd) {
-    sockaddr_un peer{};
-    socklen_t length = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
-        std::strncmp(peer.sun_path, compositorAddress.sun_path, sizeof peer.sun_path) != 0) {
-      continue;
-    }
-    pollfd connection{fd, 0, 0};
-    if (poll(&connection, 1, 0) == 1 && (connection.revents & (POLLHUP | POLLERR)) != 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-extern "C" void OnCrashWhileConnecting(int signal) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool gone = CompositorHungUp() || (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&compositorAddress),
-                                                                 sizeof compositorAddress) != 0);
-  if (gone) {
-    QuietStderr::Lift();
-    (void)!write(STDERR_FILENO, goneLine.data(), goneLineLength);
-    _exit(5);  // E_FAIL's low eight bits
-  }
-  std::signal(signal, SIG_DFL);  // the crash happens again, as it would have
-}
-
-// Where libwayland looks for the compositor: WAYLAND_DISPLAY, an absolute
-// path or one in XDG_RUNTIME_DIR, else wayland-0 there.
-void NoteCompositorAddress(const char* name) {
-  compositorAddress.sun_family = AF_UNIX;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (name[0] == '/') {
-    std::snprintf(compositorAddress.sun_path, sizeof compositorAddress.sun_path, "%s", name);
-  } else {
-    std::snprintf(compositorAddress.sun_path, sizeof compositorAddress.sun_path, "%s/%s",
-                  runtime != nullptr ? runtime : "", name);
-  }
-}
-
-// SDL's video start-up under Wayland, its crash there looked into.
-class CrashWhileConnecting {
- public:
-  explicit CrashWhileConnecting(bool wayland) : guarded_(wayland) {
-    if (!guarded_) {
-      return;
-    }
-    struct sigaction action{};
-    action.sa_handler = OnCrashWhileConnecting;
-    action.sa_flags = SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, &previousSegv_);
-    sigaction(SIGBUS, &action, &previousBus_);
-  }
-  ~CrashWhileConnecting() {
-    if (guarded_) {
-      sigaction(SIGSEGV, &previousSegv_, nullptr);
-      sigaction(SIGBUS, &previousBus_, nullptr);
-    }
-  }
-  CrashWhileConnecting(const CrashWhileConnecting&) = delete;
-  CrashWhileConnecting& operator=(const CrashWhileConnecting&) = delete;
-
- private:
-  bool guarded_;
-  struct sigaction previousSegv_ {};
-  struct sigaction previousBus_ {};
-};
-
-// What a connection of its own finds of the compositor SDL is to reach.
-enum class Compositor { Unreachable, WithoutSeat, WithSeat };
-
-Compositor AskCompositor() {
-  const SignalEndsWait wait;  // a stopped compositor never answers
-  wl_display* display = nullptr;
-  {
-    const QuietStderr quiet;  // libwayland's words on a socket it cannot find
-    display = wl_display_connect(nullptr);
-  }
-  if (display == nullptr) {
-    return Compositor::Unreachable;
-  }
-  bool seat = false;
-  static constexpr wl_registry_listener kListener{NoteGlobal, ForgetGlobal};
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kListener, &seat);
-  const bool answered = wl_display_roundtrip(display) >= 0;
-  wl_registry_destroy(registry);
-  wl_display_disconnect(display);
-  if (!answered) {
-    return Compositor::Unreachable;
-  }
-  return seat ? Compositor::WithSeat : Compositor::WithoutSeat;
-}
-
-// The compositor's name as libwayland finds it: WAYLAND_DISPLAY, else wayland-0.
-const char* CompositorName() {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  return name != nullptr && name[0] != '\0' ? name : "wayland-0";
-}
-
-// Why no window could be made with the compositor unreachable: it never
-// answered, or it went away meanwhile.
-void UnreachableWhy(bool wentAway, char* why, std::size_t size) {
-  std::snprintf(why, size,
-                wentAway ? "the Wayland compositor %s went away while the window was being made"
-                         : "no Wayland compositor answers at %s",
-                CompositorName());
-}
-
 bool FailUnreachable(bool wentAway) {
   char why[256];
   UnreachableWhy(wentAway, why, sizeof why);
   return Fail(why);
-}
-
-// The line for a compositor that went away while SDL connected, made
-// beforehand: a crash handler can only write it.
-void PrepareGoneLine() {
-  NoteCompositorAddress(CompositorName());
-  char why[256];
-  UnreachableWhy(true, why, sizeof why);
-  const int length =
-      std::snprintf(goneLine.data(), goneLine.size(), "%s: %s: %s\n", platform::ProgramName(), kCannotOpen, why);
-  goneLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), goneLine.size() - 1) : 0;
 }
 #endif
 
@@ -262,10 +111,7 @@ DriverChoice ChosenDriver(const char* list) {
   return choice;
 }
 
-
-
 }  // namespace
-
 
 bool EnsureVideo() {
   if (videoReady) {
@@ -342,10 +188,7 @@ bool EnsureVideo() {
     GuardXConnecting();
   }
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  if (wayland) {
-    PrepareGoneLine();
-  }
-  const CrashWhileConnecting guard(wayland);
+  const CrashWhileConnecting guard(wayland, kCannotOpen);
 #endif
   {
     const QuietStderr quiet;
@@ -411,10 +254,6 @@ void CheckConnection() {
 #endif
 }
 
-
-
-
-
 void ReportCannotOpen(const char* why) { Fail(why); }
 
 void ReportWindowRefused() {
@@ -436,9 +275,6 @@ void SayDisplayLost() {
     platform::SayOnce(lossReported, "%s", kDisplayLost);
   }
 }
-
-
-
 
 void ShutDown() {
   if (!videoReady) {

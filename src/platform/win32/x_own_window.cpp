@@ -19,16 +19,15 @@ namespace {
 // What SDL listens to on the windows it makes: keys, pointer, focus,
 // exposure, its own properties and its structure (map, configure, destroy).
 constexpr long kEventMask = FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                            PropertyChangeMask | StructureNotifyMask | KeymapStateMask;
+                            ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask |
+                            StructureNotifyMask | KeymapStateMask;
 
 Atom AtomNamed(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // What a window manager reads of a top-level window: its names, class,
 // place and size, input, the close protocol, its process, its type and
 // whether it wants a border.
-void Describe(Display* display, Window window, const char* title, int x, int y, int width, int height,
-              Uint32 flags) {
+void Describe(Display* display, Window window, const char* title, int x, int y, int width, int height, Uint32 flags) {
   XSizeHints size{};
   size.flags = USPosition | PPosition;
   size.x = x;
@@ -49,8 +48,8 @@ void Describe(Display* display, Window window, const char* title, int x, int y, 
   XTextProperty titleText{};
   char* titleList[] = {const_cast<char*>(title)};
   const bool named = Xutf8TextListToTextProperty(display, titleList, 1, XUTF8StringStyle, &titleText) == Success;
-  XSetWMProperties(display, window, named ? &titleText : nullptr, named ? &titleText : nullptr, nullptr, 0, &size,
-                   &wm, &classHint);
+  XSetWMProperties(display, window, named ? &titleText : nullptr, named ? &titleText : nullptr, nullptr, 0, &size, &wm,
+                   &classHint);
   if (named) {
     XFree(titleText.value);
   }
@@ -94,10 +93,9 @@ SDL_Window* MakeOwnXWindow(SDL_Window* connected, const char* title, int x, int 
   attributes.background_pixmap = None;
   attributes.border_pixel = 0;
   attributes.event_mask = kEventMask;
-  const Window window =
-      XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
-                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+  const Window window = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
   if (window == None) {
     return nullptr;
   }

@@ -13,8 +13,7 @@ namespace win32 {
 // resizable, no border when borderless), taken over by SDL; nullptr when it
 // cannot be made. `connected` is an SDL window on the same X connection;
 // `flags` are SDL_CreateWindow's, position SDL_WINDOWPOS_UNDEFINED centres it.
-SDL_Window* MakeOwnXWindow(SDL_Window* connected, const char* title, int x, int y, int width, int height,
-                           Uint32 flags);
+SDL_Window* MakeOwnXWindow(SDL_Window* connected, const char* title, int x, int y, int width, int height, Uint32 flags);
 // Destroys an SDL window, and the X window behind it where the layer made it
 // (SDL lets such a window go, but leaves it on the server). A close signal
 // ends any wait for the server.

@@ -3,6 +3,8 @@
 // forbids contraction); the sine is the one step taken in double precision.
 #include "hill/hill_image.h"
 
+#include <cstring>
+
 #include "hill/random.h"
 #include "hill/sine.h"
 
@@ -151,6 +153,10 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
       }
 
       peak = static_cast<std::int32_t>(HillDraw(states[col + 3]) * kPeakRange + kPeakBase);
+      // From the start cell on, a fill sees the state after the hill's three
+      // draws: the states the row's fills see are the row's with the start
+      // cell's own and the hill's first two left out.
+      std::memmove(&states[col], &states[col + kHillDraws], sizeof(std::uint32_t) * (kColumns - col));
     }
 
     // Outside every hill a cell's lifts are 0 and it is black. Only the
@@ -203,11 +209,11 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
       pixelRect.top = row + kPictureOrigin;
       pixelRect.right = col + kPictureOrigin + 1;
       pixelRect.bottom = row + kPictureOrigin + 1;
-      randomState = states[col < start ? col : col + kHillDraws];
+      randomState = states[col];
       target->ColorFill(surface, &pixelRect, colours[col]);
     }
     // The row's draws all made: the state stands after the last of them.
-    randomState = states[start < kColumns ? kColumns + kHillDraws - 1 : kColumns - 1];
+    randomState = states[kColumns - 1];
   }
 
   chance = HillDraw(randomState);  // the last cell's draw

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hill/hill_image.h"
+#include "hill/sine.h"
 #include "shades.h"
 #include "support/memory_device.h"
 #include "support/reference_picture.h"
@@ -27,6 +28,21 @@ void BM_Paint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+
+// Paint with glibc's sines, whatever the processor offers: what the vector
+// sines give a frame.
+void BM_PaintPlainSines(benchmark::State& state) {
+  const SinePath active = ActiveSinePath();
+  UseSinePath(SinePath::kPlain);
+  Device d;
+  hillImage.SetDevice(d.device);
+  for (auto _ : state) {
+    hillImage.Paint();
+  }
+  UseSinePath(active);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PaintPlainSines)->Unit(benchmark::kMicrosecond);
 
 void BM_Shades(benchmark::State& state) {
   std::uint32_t random = 1;
@@ -52,26 +68,52 @@ void BM_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond);
 
-// The double-precision sines of one frame's cells inside its hills, as
-// glibc takes them one at a time (about 4,000 a frame): every phase the
-// picture can give, widths 6 to 38 and heights 6 to 31, over and over.
-void BM_FrameOfSines(benchmark::State& state) {
-  std::vector<double> phases;
+// A frame's worth of the picture's double-precision phases (about 4,000 a
+// frame): every phase the picture can give, widths 6 to 38 and heights 6 to
+// 31, over and over.
+std::vector<double> FramePhases() {
+  std::vector<double> each;
   for (int extent = 6; extent <= 38; ++extent) {
     for (int offset = 0; offset <= extent; ++offset) {
-      phases.push_back(static_cast<double>(static_cast<float>(offset) * (3.1415925f / static_cast<float>(extent))));
+      each.push_back(static_cast<double>(static_cast<float>(offset) * (3.1415925f / static_cast<float>(extent))));
     }
   }
+  std::vector<double> phases(4000);
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    phases[i] = each[i % each.size()];
+  }
+  return phases;
+}
+
+// Those sines as glibc takes them, one at a time.
+void BM_FrameOfSines(benchmark::State& state) {
+  const std::vector<double> phases = FramePhases();
   for (auto _ : state) {
     double sum = 0.0;
-    for (int i = 0; i < 4000; ++i) {
-      sum += std::sin(phases[static_cast<std::size_t>(i) % phases.size()]);
+    for (const double phase : phases) {
+      sum += std::sin(phase);
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * 4000);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(phases.size()));
 }
 BENCHMARK(BM_FrameOfSines)->Unit(benchmark::kMicrosecond);
+
+// The same through the path Paint takes on this processor, a row's worth
+// (forty) a call, as Paint asks for them.
+void BM_FrameOfPicturesSines(benchmark::State& state) {
+  const std::vector<double> phases = FramePhases();
+  std::vector<double> sines(phases.size());
+  constexpr std::size_t kRow = 40;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + kRow <= phases.size(); i += kRow) {
+      Sines(phases.data() + i, sines.data() + i, static_cast<int>(kRow));
+    }
+    benchmark::DoNotOptimize(sines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(phases.size()));
+}
+BENCHMARK(BM_FrameOfPicturesSines)->Unit(benchmark::kMicrosecond);
 
 // The picture's square filled, outside the timing: what a frame's Paint
 // leaves for the clear and the present.

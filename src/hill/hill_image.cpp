@@ -100,7 +100,9 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   std::int32_t height = 0;
   std::int32_t peak = 0;
 
-  alignas(32) std::uint32_t states[kColumns + kHillDraws];  // after each draw of the row, in order
+  // The states after each draw of the row, in order; once a hill's draws are
+  // made, the states its fills see, one a column.
+  alignas(32) std::uint32_t states[kColumns + kHillDraws];
   alignas(32) float chances[kColumns];
   alignas(32) D3DCOLOR colours[kColumns];
   // A hill is at most 38 wide: 39 cells of a row in it, two phases each.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -54,8 +55,15 @@ pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env, 
   }
   auto args = Pointers(argv);
   auto envp = Pointers(environment);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    // Nothing a test starts outlives it, even when the test's process ends
+    // at once (as a program under test may, on a close signal).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+      _exit(127);
+    }
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);

@@ -8,9 +8,12 @@
 // generator says which frame it is. The X RECORD extension counts the image
 // puts that reach the server meanwhile. Prints one table with the median,
 // minimum and maximum of the runs, and the time of Paint on the software
-// device against the generation alone.
+// device against the generation alone. Given another build of hills
+// (OTHER), each run measures it right after the first one, in the same
+// server, and the table gains its row and the median of the pairs' ratios:
+// two builds compared side by side, as this machine's speed drifts.
 //
-// Usage: hills_fps HILLS FLOOR [seconds per run, default 5] [runs, default 5]
+// Usage: hills_fps HILLS FLOOR [seconds per run, default 5] [runs, default 5] [OTHER]
 #include <signal.h>
 
 #include <algorithm>
@@ -163,11 +166,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  std::vector<double> program, floor, puts;
+  const char* const other = argc > 5 ? argv[5] : nullptr;
+  constexpr const char* kTitle = "Direct3D (DX9) - Full Screen";
+  std::vector<double> program, floor, puts, others, pairs;
   for (int run = 0; run < runs; ++run) {
-    const Measure m = MeasureOnce(argv[1], "Direct3D (DX9) - Full Screen", seconds, server);
+    const Measure m = MeasureOnce(argv[1], kTitle, seconds, server);
     program.push_back(m.framesPerSecond);
     puts.push_back(m.putsPerFrame);
+    if (other != nullptr) {
+      others.push_back(MeasureOnce(other, kTitle, seconds, server).framesPerSecond);
+      pairs.push_back(program.back() > 0 ? others.back() / program.back() : 0.0);
+    }
     floor.push_back(MeasureOnce(argv[2], "hills floor", seconds, server).framesPerSecond);
   }
 
@@ -188,6 +197,12 @@ int main(int argc, char** argv) {
   const Figures u = Summarise(puts);
   std::printf("| figure | median | min | max |\n|---|---|---|---|\n");
   std::printf("| hills, frames/s | %.0f | %.0f | %.0f |\n", p.median, p.min, p.max);
+  if (other != nullptr) {
+    const Figures o = Summarise(others);
+    const Figures r = Summarise(pairs);
+    std::printf("| %s, frames/s | %.0f | %.0f | %.0f |\n", other, o.median, o.min, o.max);
+    std::printf("| %s / hills, pair by pair | %.2f | %.2f | %.2f |\n", other, r.median, r.min, r.max);
+  }
   std::printf("| serial floor, frames/s | %.0f | %.0f | %.0f |\n", f.median, f.min, f.max);
   std::printf("| compute floor, frames/s | %.0f | | |\n", compute);
   std::printf("| hills / serial floor | %.2f | | |\n", f.median > 0 ? p.median / f.median : 0.0);

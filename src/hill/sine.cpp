@@ -3,9 +3,10 @@
 // The vector path (x86-64 with AVX2 and FMA) reduces a phase x in [0, pi + a
 // little] to y = x or y = pi - x (as a double-double: pi - x is exact, pi's
 // low part follows), so that |y| <= pi / 2, and sums the Taylor series of
-// sin y = y (1 - y^2/3! + y^4/5! - ...): the terms from y^13/13! on in
-// double, the first six in double-double. The result's error is below
-// 2^-66 of it, far inside what decides its rounding; a lane whose rounding
+// sin y = y (1 - y^2/3! + y^4/5! - ... + y^24/25!): the terms from y^10/11!
+// on in double, the first five in double-double. The result's error is
+// below 2^-66 of it (the double tail's rounding comes to 2^-70 at most, the
+// terms left out to 2^-75), far inside what decides its rounding; a lane whose rounding
 // could still go either way (its low part within that error of half an
 // ulp), whose high part is a power of two, is taken by std::sin, which is
 // correctly rounded on these phases. The tests enumerate every phase the
@@ -31,22 +32,21 @@ void PlainSines(const double* phases, double* sines, int count) {
 #if defined(__x86_64__)
 bool VectorAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-// (-1)^k / (2k + 1)!, k = 0..5, as double-doubles.
+// (-1)^k / (2k + 1)!, k = 0..4, as double-doubles.
 struct Coefficient {
   double hi, lo;
 };
-constexpr Coefficient kHead[6] = {
+constexpr Coefficient kHead[5] = {
     {1.0, 0.0},
     {-0.16666666666666666, -9.25185853854297e-18},
     {0.008333333333333333, 1.1564823173178714e-19},
     {-0.0001984126984126984, -1.7209558293420705e-22},
     {2.7557319223985893e-06, -1.858393274046472e-22},
-    {-2.505210838544172e-08, 1.448814070935912e-24},
 };
-// k = 6..13, in double.
-constexpr double kTail[8] = {1.6059043836821613e-10, -7.647163731819816e-13, 2.8114572543455206e-15,
-                             -8.22063524662433e-18,  1.9572941063391263e-20, -3.868170170630684e-23,
-                             6.446950284384474e-26,  -9.183689863795546e-29};
+// k = 5..12, in double.
+constexpr double kTail[8] = {-2.505210838544172e-08, 1.6059043836821613e-10, -7.647163731819816e-13,
+                             2.8114572543455206e-15, -8.22063524662433e-18,  1.9572941063391263e-20,
+                             -3.868170170630684e-23, 6.446950284384474e-26};
 
 // The four sines of `x`, in h; the lanes whose rounding is certain, in `sure`.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256d FourSines(__m256d x, __m256d& sure) {
@@ -80,7 +80,7 @@ constexpr double kTail[8] = {1.6059043836821613e-10, -7.647163731819816e-13, 2.8
   // the next step's products take both parts, and the chain from one step
   // to the next is only a multiplication and an addition long.
   __m256d al = zero;
-  for (int k = 5; k >= 0; --k) {
+  for (int k = 4; k >= 0; --k) {
     const __m256d p = _mm256_mul_pd(ah, sh);
     const __m256d cross = _mm256_add_pd(_mm256_set1_pd(kHead[k].lo), _mm256_fmadd_pd(ah, sl, _mm256_mul_pd(al, sh)));
     const __m256d pe = _mm256_add_pd(_mm256_fmsub_pd(ah, sh, p), cross);

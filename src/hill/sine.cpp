@@ -22,6 +22,7 @@
 namespace {
 
 constinit SinePath chosenPath{};  // none until the first use
+constinit long settled = 0;
 
 void PlainSines(const double* phases, double* sines, int count) {
   for (int i = 0; i < count; ++i) {
@@ -110,6 +111,7 @@ void Settle(const double* phases, double* sines, int first, int unsure) {
   for (int lane = 0; unsure != 0; ++lane, unsure >>= 1) {
     if ((unsure & 1) != 0) {
       sines[first + lane] = std::sin(phases[first + lane]);
+      ++settled;
     }
   }
 }
@@ -164,6 +166,8 @@ SinePath ActiveSinePath() {
   }
   return chosenPath;
 }
+
+long SettledSines() { return settled; }
 
 bool UseSinePath(SinePath path) {
   if (path == SinePath::kVector && !VectorAvailable()) {

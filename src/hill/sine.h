@@ -15,6 +15,9 @@ void Sines(const double* phases, double* sines, int count);
 
 // The path Sines takes on this processor.
 SinePath ActiveSinePath();
+// How many sines the vector path has left to std::sin so far, its rounding
+// not being certain: none of the picture's phases needs it. For the tests.
+long SettledSines();
 // Makes Sines take `path` from now on; false, and nothing changes, when this
 // processor cannot take it. For the tests, which hold both paths alike.
 bool UseSinePath(SinePath path);

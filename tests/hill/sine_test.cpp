@@ -43,6 +43,7 @@ TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
   const std::vector<double> phases = EveryPhase();
   ASSERT_EQ(phases.size(), 759u);
   EXPECT_GT(*std::max_element(phases.begin(), phases.end()), 3.141592653589793);  // 35 * single(pi / 35) lies past pi
+  const long settled = SettledSines();
   // Whole, and in every batch size and start a row of cells can give.
   for (int batch : {static_cast<int>(phases.size()), 1, 2, 3, 4, 5, 7, 8, 78}) {
     std::vector<double> sines(phases.size(), -7.0);
@@ -56,6 +57,8 @@ TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
           << std::sin(phases[i]);
     }
   }
+  // The vector path is sure of every one of them itself: none went to std::sin.
+  EXPECT_EQ(SettledSines(), settled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SineTest, testing::Values(SinePath::kPlain, SinePath::kVector),

@@ -1,7 +1,6 @@
 # The two commands of the README, and a few helpers behind them.
 .PHONY: run test package bench soak clean
 
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The package's architecture: this machine's, or arm64 (cross-built).
 ARCH ?= $(shell dpkg --print-architecture)
 
@@ -10,8 +9,7 @@ ARCH ?= $(shell dpkg --print-architecture)
 # running need.
 run:
 	@bash scripts/install-deps.sh run
-	@cmake --preset run >/dev/null
-	@cmake --build --preset run -j $(JOBS) >/dev/null
+	@bash scripts/build.sh run
 	@bash scripts/run.sh build/run/src/hills
 
 # Builds and runs every test: the release build, the arm64 build, then the

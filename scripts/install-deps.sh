@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job of the project needs, and only those
-# that are missing. Needs root (or sudo) when something is missing.
-# Usage: install-deps.sh run | package [ARCH] | test | bench
+# that are missing. Needs root (or sudo) when something is missing; without
+# either it prints the apt-get line a root user would run. It says in one
+# line what it installs; apt's own output goes to build/install-deps.log and
+# is shown only when apt fails.
+# Usage: install-deps.sh [--list] run | package [ARCH] | test | bench
 #   run      building hills and running it (with a virtual X server and a
 #            screenshot where there is no display)
 #   package  building the Debian package for ARCH (this machine's, or arm64
@@ -10,7 +13,14 @@
 #            tools, the compositors, the package checks and the arm64 build
 #            run under qemu
 #   bench    the test packages and Google Benchmark
+# With --list it installs nothing and prints the job's packages, one line.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+list=false
+if [ "${1:-}" = --list ]; then
+  list=true
+  shift
+fi
 
 native=$(dpkg --print-architecture)
 
@@ -59,7 +69,8 @@ case "$group" in
               libxtst-dev valgrind clang libclang-rt-dev qemu-user
               lintian appstream desktop-file-utils man-db groff-base
               weston libegl-mesa0 libgl1-mesa-dri
-              sway wtype grim twm util-linux git)
+              sway wtype grim twm util-linux git
+              clang-format debootstrap iproute2)
     [ "$group" = bench ] && packages+=(libbenchmark-dev)
     ;;
   *)
@@ -67,6 +78,11 @@ case "$group" in
     exit 2
     ;;
 esac
+
+if $list; then
+  echo "${packages[*]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -76,12 +92,30 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
+add_arch=""
 if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
-  $sudo dpkg --add-architecture "$foreign"
+  add_arch="dpkg --add-architecture $foreign && "
 fi
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: ${#missing[@]} Debian packages are missing; as root, run:" \
+         "${add_arch}apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+
+mkdir -p build
+log=build/install-deps.log
+echo "installing ${#missing[@]} Debian packages (apt-get; its output in $log)"
+export DEBIAN_FRONTEND=noninteractive
+{
+  [ -z "$add_arch" ] || "${sudo[@]}" dpkg --add-architecture "$foreign"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+} >"$log" 2>&1 || {
+  tail -n 40 "$log" >&2
+  echo "install-deps.sh: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+}

@@ -6,9 +6,11 @@
 #   ARCH      this machine's architecture (the default), or arm64, built with
 #             Debian's cross toolchain
 #   OUTDIR    where hills_<version>_<ARCH>.deb is put (default: build)
-#   BUILDDIR  where it is built (default: build/package-ARCH) The package's time stamps are
-# SOURCE_DATE_EPOCH's, or the last commit's when it is unset, so that the same
-# source gives the same bytes wherever it is built.
+#   BUILDDIR  where it is built (default: build/package-ARCH)
+# The package's time stamps are SOURCE_DATE_EPOCH's, or the release's when it
+# is unset, and its Installed-Size is counted as dpkg-gencontrol counts it, so
+# that the same source gives the same bytes wherever it is built, on any file
+# system, with git or without.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # As dpkg-buildpackage does: what the build makes is readable by all,
@@ -51,12 +53,28 @@ rm -rf "$build"
 mkdir -p "$build"
 cxxflags+=" -ffile-prefix-map=$(cd "$build" && pwd)=build"
 
+echo "building the Debian package for $arch in $build (its output in $build.log)" >&2
 cmake -S . -B "$build" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DHILLS_TESTS=OFF -DHILLS_WERROR=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >"$build.log" 2>&1 ||
   { cat "$build.log"; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >>"$build.log" 2>&1 || { tail -n 60 "$build.log"; exit 1; }
 (cd "$build" && cpack -G DEB) >>"$build.log" 2>&1 || { tail -n 60 "$build.log"; exit 1; }
-mkdir -p "$out"
 deb=$(ls "$build"/hills_*_"$arch".deb)
-cp "$deb" "$out/"
+
+# CPack counts the sizes of the directories it packs, which differ from one
+# file system to the next (4 KiB a directory on ext4, less on tmpfs).
+# dpkg-gencontrol counts each file and symbolic link in whole KiB, rounded
+# up, and anything else as 1 KiB: the package is made again with that figure,
+# by dpkg-deb, whose time stamps are SOURCE_DATE_EPOCH's as CPack's were.
+tree="$build/deb-tree"
+rm -rf "$tree"
+dpkg-deb -R "$deb" "$tree"
+size=$(cd "$tree" && find . -path ./DEBIAN -prune -o \( -type f -o -type l \) -printf '%s\n' -o -printf 'other\n' |
+       awk '$1 == "other" { n += 1; next } { n += int(($1 + 1023) / 1024) } END { print n }')
+sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$tree/DEBIAN/control"
+grep -qx "Installed-Size: $size" "$tree/DEBIAN/control" || { echo "package.sh: no Installed-Size in the control file" >&2; exit 1; }
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(sed -n 's/^set(CPACK_HILLS_SOURCE_DATE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")}
+[ -n "$SOURCE_DATE_EPOCH" ] || { echo "package.sh: no release date in $build/CPackConfig.cmake" >&2; exit 1; }
+mkdir -p "$out"
+SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH dpkg-deb --root-owner-group -Zxz -z9 --build "$tree" "$out/$(basename "$deb")" >>"$build.log"
 echo "$out/$(basename "$deb")"

@@ -9,6 +9,7 @@ shot_tool=build/run/tests/support/hills_screenshot
 title="Direct3D (DX9) - Full Screen"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "running hills (Escape or closing its window ends it)"
   "$bin"
   code=$?
   echo "hills exited with code $code"

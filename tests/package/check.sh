@@ -22,11 +22,17 @@ case "$1" in
     bash "$2/scripts/package.sh" "$3" "$4" "$4/build" >/dev/null
     ;;
   reproducible)
-    # The same source in another folder, built again: the same bytes.
+    # The same source in another folder, built again: the same bytes. The
+    # folder is on another kind of file system where there is one (tmpfs,
+    # whose directories have other sizes than ext4's), and holds no git
+    # checkout.
     deb=$(package "$4")
-    copy=$(mktemp -d)
+    place=/tmp
+    [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 1048576 ] &&
+      [ "$(stat -f -c %T "$4")" != tmpfs ] && place=/dev/shm
+    copy=$(mktemp -d -p "$place")
     trap 'rm -rf "$copy"' EXIT
-    tar -C "$2" --exclude=./build -cf - . | tar -C "$copy" -xf -
+    tar -C "$2" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
     bash "$copy/scripts/package.sh" "$3" "$copy/out" "$copy/build/package" >/dev/null
     again=$(package "$copy/out")
     cmp "$deb" "$again" || { echo "built in $copy, the package differs from $deb"; exit 1; }

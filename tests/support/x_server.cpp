@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace test {
@@ -586,6 +588,63 @@ bool WritePng(const Image& image, const std::string& path) {
   }
   const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   return std::fclose(file) == 0 && ok;
+}
+
+std::optional<Image> ReadPng(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) {
+    return std::nullopt;
+  }
+  const auto get32 = [&file](std::size_t at) {
+    return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) | (std::uint32_t{file[at + 2]} << 8) |
+           std::uint32_t{file[at + 3]};
+  };
+  Image image;
+  std::vector<unsigned char> zdata;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = get32(at);
+    if (length > file.size() - at - 12) {
+      return std::nullopt;
+    }
+    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const auto data = file.begin() + static_cast<std::ptrdiff_t>(at + 8);
+    if (type == "IHDR") {
+      // Eight bits a channel, RGB, deflate, no interlace: what WritePng makes.
+      const std::vector<unsigned char> kind(data + 8, data + 13);
+      if (length != 13 || kind != std::vector<unsigned char>{8, 2, 0, 0, 0}) {
+        return std::nullopt;
+      }
+      image.width = static_cast<int>(get32(at + 8));
+      image.height = static_cast<int>(get32(at + 12));
+    } else if (type == "IDAT") {
+      zdata.insert(zdata.end(), data, data + length);
+    }
+    at += 12 + length;
+  }
+  if (image.width <= 0 || image.height <= 0 || image.width > 1 << 14 || image.height > 1 << 14) {
+    return std::nullopt;
+  }
+  const std::size_t row = 1 + 3 * static_cast<std::size_t>(image.width);
+  std::vector<unsigned char> raw(row * static_cast<std::size_t>(image.height));
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &size, zdata.data(), static_cast<uLong>(zdata.size())) != Z_OK || size != raw.size()) {
+    return std::nullopt;
+  }
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const unsigned char* line = raw.data() + static_cast<std::size_t>(y) * row;
+    if (line[0] != 0) {
+      return std::nullopt;  // a filtered row: not a file of ours
+    }
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = line + 1 + 3 * x;
+      image.pixels.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]});
+    }
+  }
+  return image;
 }
 
 std::optional<Image> ReadPpm(const std::string& path) {

@@ -169,6 +169,9 @@ class XClient {
 
 // Writes an image as a PNG file.
 bool WritePng(const Image& image, const std::string& path);
+// Reads a PNG file of the kind WritePng writes (eight-bit RGB, unfiltered
+// rows); nothing for any other file.
+std::optional<Image> ReadPng(const std::string& path);
 // Reads a binary PPM file (P6, eight bits a channel), as screenshot tools write it.
 std::optional<Image> ReadPpm(const std::string& path);
 

@@ -27,8 +27,8 @@
 #include "frames_shown.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
-#include "support/put_counter.h"
 #include "support/memory_device.h"
+#include "support/put_counter.h"
 
 namespace {
 

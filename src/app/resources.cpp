@@ -12,7 +12,8 @@ namespace {
 
 #include "app/icon_107.inc"
 
-constexpr MODULE_RESOURCE kHillsIcon{RESOURCE_ICON, kIconResource, static_cast<int>(std::size(kIconImages)), kIconImages};
+constexpr MODULE_RESOURCE kHillsIcon{RESOURCE_ICON, kIconResource, static_cast<int>(std::size(kIconImages)),
+                                     kIconImages};
 MODULE_RESOURCE_ENTRY(hillsIconEntry, kHillsIcon);
 
 }  // namespace

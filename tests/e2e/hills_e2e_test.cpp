@@ -670,7 +670,8 @@ test::Image Unscaled(const test::Image& shown) {
 // Descriptors the process holds.
 int DescriptorsOf(pid_t pid) {
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator(fds), std::filesystem::directory_iterator{}));
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator(fds), std::filesystem::directory_iterator{}));
 }
 
 // How many images of frames (memfd "hills-frame") the process has mapped.
@@ -875,9 +876,9 @@ class SecondScreenTest : public HillsTest, public testing::WithParamInterface<co
     ASSERT_TRUE(x->ok());
   }
   void StartOnScreenOne() {
-    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()},
-                                              std::vector<std::string>{"DISPLAY=" + server->display() + ".1"},
-                                              stderrPath);
+    program =
+        std::make_unique<test::Process>(std::vector<std::string>{Binary()},
+                                        std::vector<std::string>{"DISPLAY=" + server->display() + ".1"}, stderrPath);
     window = x->FindWindow(kTitle, 20s);
     ASSERT_NE(window, 0u) << "no window on screen 1; said: " << testing::PrintToString(StderrLines());
   }
@@ -906,8 +907,11 @@ TEST_P(SecondScreenTest, CloseRequestThereEndsTheRun) {
   ExpectCleanExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest, testing::Values("640x480x8", "1024x600x8", "1024x768x24", "1280x1024x24"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).rfind('x')); });
+INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest,
+                         testing::Values("640x480x8", "1024x600x8", "1024x768x24", "1280x1024x24"),
+                         [](const auto& info) {
+                           return std::string(info.param).substr(0, std::string(info.param).rfind('x'));
+                         });
 
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());

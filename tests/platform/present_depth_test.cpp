@@ -29,7 +29,7 @@ namespace {
 struct ScreenCase {
   const char* name;
   test::ServerOptions server;
-  int width, height;      // the window's and the back buffer's
+  int width, height;        // the window's and the back buffer's
   bool argbVisual = false;  // the window on the 32-bit visual of a 24-bit screen
 };
 
@@ -102,8 +102,8 @@ class ScreenTest : public testing::TestWithParam<ScreenCase> {
     wc.lpszClassName = "SCREEN_TEST";
     ASSERT_NE(RegisterClassExA(&wc), 0);
     const auto [name, options, width, height, argb] = GetParam();
-    window = CreateWindowExA(0, "SCREEN_TEST", "frames", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                             nullptr, wc.hInstance, nullptr);
+    window = CreateWindowExA(0, "SCREEN_TEST", "frames", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                             wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_NO_FATAL_FAILURE(direct3D.Make(window, width, height));
     xwindow = x->FindWindow("frames", std::chrono::seconds(5));
@@ -140,10 +140,14 @@ TEST_P(ScreenTest, EveryPixelOfAColouredFrameAtTheVisualsPrecision) {
     D3DCOLOR colour;
   };
   const std::vector<Fill> fills = {
-      {{0, 0, 8, 8}, 0xFFFF0000u},                          {{8, 0, 16, 8}, 0xFF00FF00u},
-      {{16, 0, 24, 8}, 0xFF0000FFu},                        {{24, 0, 32, 8}, 0xFFFFFFFFu},
-      {{32, 0, 40, 8}, 0xFF000000u},                        {{40, 0, 48, 8}, 0xFF8040C0u},
-      {{width - 1, 0, width, height}, 0xFF01FE7Fu},         {{0, height - 1, width - 1, height}, 0xFFC08001u},
+      {{0, 0, 8, 8}, 0xFFFF0000u},
+      {{8, 0, 16, 8}, 0xFF00FF00u},
+      {{16, 0, 24, 8}, 0xFF0000FFu},
+      {{24, 0, 32, 8}, 0xFFFFFFFFu},
+      {{32, 0, 40, 8}, 0xFF000000u},
+      {{40, 0, 48, 8}, 0xFF8040C0u},
+      {{width - 1, 0, width, height}, 0xFF01FE7Fu},
+      {{0, height - 1, width - 1, height}, 0xFFC08001u},
       {{width / 2, height / 2, width / 2 + 3, height / 2 + 1}, 0xFF7F8081u},
   };
   constexpr D3DCOLOR kGround = 0xFF123456u;
@@ -182,20 +186,23 @@ TEST_P(ScreenTest, EveryPixelOfAColouredFrameAtTheVisualsPrecision) {
   }
   ASSERT_TRUE(image.has_value()) << "the window could not be read";
   EXPECT_EQ(image->depth, GetParam().argbVisual ? 32 : image->depth);
-  ASSERT_EQ(wrong, 0) << "of " << width * height << " pixels; at (0, 0) " << std::hex << image->At(0, 0)
-                      << " for " << Stored(0xFF0000u, *image) << ", ground " << image->At(width / 4, height / 2)
-                      << " for " << Stored(kGround & 0xFFFFFFu, *image);
+  ASSERT_EQ(wrong, 0) << "of " << width * height << " pixels; at (0, 0) " << std::hex << image->At(0, 0) << " for "
+                      << Stored(0xFF0000u, *image) << ", ground " << image->At(width / 4, height / 2) << " for "
+                      << Stored(kGround & 0xFFFFFFu, *image);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenTest,
-    testing::Values(ScreenCase{"Depth15", {"640x480x15", {}, false}, 203, 61, false}, ScreenCase{"Depth16", {"640x480x16", {}, false}, 203, 61, false},
-                    ScreenCase{"Depth24", {"640x480x24", {}, false}, 203, 61, false}, ScreenCase{"Depth30", {"640x480x30", {}, false}, 203, 61, false},
-                    ScreenCase{"Visual32", {"640x480x24", {}, false}, 203, 61, true},
-                    // Plain puts (no MIT-SHM), two bytes a pixel at an odd width: rows padded to four bytes.
-                    ScreenCase{"PlainDepth16", {"640x480x16", {"-extension", "MIT-SHM"}, false}, 203, 61, false},
-                    // A frame larger than the largest request the server takes (BIG-REQUESTS's 16 MiB).
-                    ScreenCase{"PlainLargerThanARequest", {"4200x1200x24", {"-extension", "MIT-SHM"}, false}, 4096, 1100, false}),
+    testing::Values(
+        ScreenCase{"Depth15", {"640x480x15", {}, false}, 203, 61, false},
+        ScreenCase{"Depth16", {"640x480x16", {}, false}, 203, 61, false},
+        ScreenCase{"Depth24", {"640x480x24", {}, false}, 203, 61, false},
+        ScreenCase{"Depth30", {"640x480x30", {}, false}, 203, 61, false},
+        ScreenCase{"Visual32", {"640x480x24", {}, false}, 203, 61, true},
+        // Plain puts (no MIT-SHM), two bytes a pixel at an odd width: rows padded to four bytes.
+        ScreenCase{"PlainDepth16", {"640x480x16", {"-extension", "MIT-SHM"}, false}, 203, 61, false},
+        // A frame larger than the largest request the server takes (BIG-REQUESTS's 16 MiB).
+        ScreenCase{"PlainLargerThanARequest", {"4200x1200x24", {"-extension", "MIT-SHM"}, false}, 4096, 1100, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <new>
 
-#include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
 #include "backends/stale.h"
+#include "internal/frame_copy.h"
 #include "win32/signals.h"
 #include "win32/video.h"
 

@@ -23,11 +23,11 @@
 #include <memory>
 #include <new>
 
-#include "internal/frame_copy.h"
 #include "backends/frame_memory.h"
 #include "backends/pixel_format.h"
 #include "backends/stale.h"
 #include "backends/x11_images.h"
+#include "internal/frame_copy.h"
 #include "win32/quiet_stderr.h"
 #include "win32/signals.h"
 #include "win32/video.h"

@@ -21,9 +21,9 @@ struct MODULE_ICON_IMAGE {
 };
 
 struct MODULE_RESOURCE {
-  WORD type;         // RESOURCE_ICON: `data` holds `count` MODULE_ICON_IMAGEs, smallest first
-  WORD id;           // the number MAKEINTRESOURCEA names it by
-  int count;         // how many records `data` holds
+  WORD type;  // RESOURCE_ICON: `data` holds `count` MODULE_ICON_IMAGEs, smallest first
+  WORD id;    // the number MAKEINTRESOURCEA names it by
+  int count;  // how many records `data` holds
   const void* data;
 };
 

@@ -10,12 +10,12 @@
 #include <array>
 #include <chrono>
 
-#include "win32/keyboard.h"
 #include "backends/backend.h"
+#include "win32/keyboard.h"
 #include "win32/signals.h"
 #include "win32/video.h"
-#include "win32/x_connection.h"
 #include "win32/window.h"
+#include "win32/x_connection.h"
 
 namespace win32 {
 

@@ -15,6 +15,7 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 dir=$2
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making a Debian root needs root"; exit 77; }
+[ ! -e /.hills-fresh-root ] || { echo "skipped: this is such a root already"; exit 77; }
 command -v debootstrap >/dev/null || { echo "no debootstrap (bash scripts/install-deps.sh test installs it)"; exit 1; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -47,6 +48,7 @@ root=$dir/root
 rm -rf "$root"
 cp -a "$base" "$root"
 mkdir -p "$dir/apt-archives/partial"
+touch "$root/.hills-fresh-root"
 # The clone's source: this checkout's commits.
 git clone -q --bare "$src" "$root/srv/hills.git"
 
@@ -89,7 +91,8 @@ in_root net root "export DEBIAN_FRONTEND=noninteractive; cd /root && $first" >"$
 [ -f "$root/root/hills/Makefile" ] || fail "the README's first line left no hills/Makefile in the home folder"
 
 # A user without root or sudo, the packages missing: one line that says what to do.
-in_root net root "useradd -m newcomer && runuser -u newcomer -- git clone -q /srv/hills.git /home/newcomer/hills"
+in_root net root "useradd -m newcomer && git clone -q /srv/hills.git /home/newcomer/hills && chown -R newcomer: /home/newcomer/hills" ||
+  fail "could not give a user without root the source"
 set +e
 out=$(in_root nonet newcomer "cd ~/hills && make run" 2>&1)
 status=$?

@@ -32,8 +32,8 @@ BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
 // Paint with glibc's sines, whatever the processor offers: what the vector
 // sines give a frame.
 void BM_PaintPlainSines(benchmark::State& state) {
-  const SinePath active = ActiveSinePath();
-  UseSinePath(SinePath::kPlain);
+  const VectorPath active = ActiveSinePath();
+  UseSinePath(VectorPath::kPlain);
   Device d;
   hillImage.SetDevice(d.device);
   for (auto _ : state) {

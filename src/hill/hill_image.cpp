@@ -5,10 +5,17 @@
 
 #include <cstring>
 
+#include "hill/paint_path.h"
 #include "hill/random.h"
 #include "hill/sine.h"
 
 constinit HillImage hillImage{};
+
+namespace {
+
+constinit ChosenPath paintPath{};  // none until the first Paint
+
+}  // namespace
 
 namespace {
 
@@ -28,14 +35,28 @@ constexpr float kPercent = 100.0f;
 constexpr float kShadeScale = 255.0f;
 
 // The uniform value (the chance) of the draw that left the state at `state`.
-float HillDraw(std::uint32_t state) { return static_cast<float>(RandomResult(state)) / kDrawDivisor; }
+[[gnu::always_inline]] inline float HillDraw(std::uint32_t state) {
+  return static_cast<float>(RandomResult(state)) / kDrawDivisor;
+}
 
 // The lift of one direction from the sine of its phase (taken of the widened
 // phase, in double precision): the sine times the peak, in double precision,
 // is the one product rounded.
-float Lift(double sine, std::int32_t peak) {
+[[gnu::always_inline]] inline float Lift(double sine, std::int32_t peak) {
   const float scaled = static_cast<float>(sine * static_cast<double>(peak));
   return scaled / kPercent;
+}
+
+// The phase at a hill's last column can round just past pi, making the lift
+// slightly negative: truncation toward zero keeps that cell black.
+[[gnu::always_inline]] inline std::int32_t Shade(float liftX, float liftY) {
+  return static_cast<std::int32_t>(liftX * liftY * kShadeScale);
+}
+
+// An opaque gray whose red, green and blue are the shade's low byte.
+[[gnu::always_inline]] inline D3DCOLOR Colour(std::int32_t shade) {
+  const auto gray = static_cast<D3DCOLOR>(shade) & 0xFFu;
+  return 0xFF000000u | (gray * 0x10000u) | (gray * 0x100u) | gray;
 }
 
 }  // namespace
@@ -45,9 +66,14 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   return 0;
 }
 
-// Kept out of the loop that calls it: inlined there, its working values
-// would compete for registers with the loop's own, and the cells would
-// mostly be worked on the stack.
+namespace {
+
+// The picture's cells, once the back buffer is held: the rows' draws,
+// hills, sines, shades and fills, and the fields' values after the last
+// cell. Inlined into one function per vector path (below), so that each
+// instruction set takes its loops; the arithmetic is the same on every path,
+// each operation rounded as the picture defines it (no contraction, no
+// reassociation), so every path gives the same fills.
 //
 // The picture is worked a row at a time, each row in the order of its
 // dependencies rather than cell by cell: first the row's draws (the states
@@ -57,26 +83,7 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
 // the cells been done one after another. Every draw, sine and fill of the
 // cell-by-cell order is made; only their order within the row changes, and
 // nothing a fill or the caller can see.
-[[gnu::noinline]] std::int32_t HillImage::Paint() {
-  phaseX = 0.0f;
-  liftX = 0.0f;
-  phaseY = 0.0f;
-  liftY = 0.0f;
-  chance = 0.0f;
-  shade = 0;
-  columns = 128;
-  rows = 128;
-  // The empty hill: current until the first hill of the frame starts.
-  hillLeft = 0;
-  hillTop = 0;
-  hillWidth = 0;
-  hillHeight = 0;
-  hillPeak = 0;
-
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
-    return 0;
-  }
-
+[[gnu::always_inline]] inline void PaintCells(HillImage& image) {
   constexpr std::int32_t kColumns = 128;
   constexpr std::int32_t kRows = 128;
   // A cell that starts a hill makes three more draws: a row holds at most one.
@@ -87,8 +94,8 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
   // they stay in registers; the fields take their final values after the
   // last cell. The fills still name the fields of the back buffer and the
   // pixel rectangle.
-  IDirect3DDevice9* const target = device;
-  IDirect3DSurface9* const surface = backBuffer;
+  IDirect3DDevice9* const target = image.device;
+  IDirect3DSurface9* const surface = image.backBuffer;
   float lastPhaseX = 0.0f;
   float lastPhaseY = 0.0f;
   float lastLiftX = 0.0f;
@@ -102,36 +109,34 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
 
   // The states after each draw of the row, in order; once a hill's draws are
   // made, the states its fills see, one a column.
-  alignas(32) std::uint32_t states[kColumns + kHillDraws];
-  alignas(32) float chances[kColumns];
-  alignas(32) D3DCOLOR colours[kColumns];
+  alignas(64) std::uint32_t states[kColumns + kHillDraws];
+  alignas(64) float chances[kColumns];
+  alignas(64) D3DCOLOR colours[kColumns];
   // A hill is at most 38 wide: 39 cells of a row in it, two phases each.
   constexpr std::int32_t kMostCells = 39;
-  float cellPhases[2 * kMostCells];
-  alignas(32) double phases[2 * kMostCells];
-  alignas(32) double sines[2 * kMostCells];
+  alignas(64) float cellPhases[2 * kMostCells];
+  alignas(64) double phases[2 * kMostCells];
+  alignas(64) double sines[2 * kMostCells];
 
   for (std::int32_t row = 0; row < kRows; ++row) {
-    RandomAdvance(states, kColumns);
+    RandomAdvanceInline(states, kColumns);
     for (std::int32_t col = 0; col < kColumns; ++col) {
       chances[col] = HillDraw(states[col]);
     }
 
     // Hills never share a row: a new one starts only below the current one,
-    // and then at the first cell of the row whose draw is low enough.
+    // and then at the first cell of the row whose draw is low enough (the
+    // lowest such column: a search without an early end, which vectors take).
     std::int32_t start = kColumns;  // the cell that starts a hill, if any
     if (row > top + height && row > kStartMargin && row < kRows - kStartMargin) {
       for (std::int32_t col = kStartMargin + 1; col < kColumns - kStartMargin; ++col) {
-        if (startBound > chances[col]) {
-          start = col;
-          break;
-        }
+        start = startBound > chances[col] && col < start ? col : start;
       }
     }
     if (start < kColumns) {
       // The hill's three draws follow the start cell's; the cells after it
       // draw after them.
-      RandomAdvance(states + kColumns, kHillDraws);
+      RandomAdvanceInline(states + kColumns, kHillDraws);
       const std::int32_t col = start;
       left = col;
       top = row;
@@ -179,23 +184,19 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
       for (std::int32_t i = 0; i < count; ++i) {
         cellPhases[2 * i] = static_cast<float>(i) * (kHalfPeriod / static_cast<float>(width));
         cellPhases[2 * i + 1] = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
-        phases[2 * i] = static_cast<double>(cellPhases[2 * i]);
-        phases[2 * i + 1] = static_cast<double>(cellPhases[2 * i + 1]);
+      }
+      for (std::int32_t i = 0; i < 2 * count; ++i) {
+        phases[i] = static_cast<double>(cellPhases[i]);
       }
       Sines(phases, sines, 2 * count);
       for (std::int32_t i = 0; i < count; ++i) {
-        const float cellLiftX = Lift(sines[2 * i], peak);
-        const float cellLiftY = Lift(sines[2 * i + 1], peak);
-        // The phase at the last column can round just past pi, making the
-        // lift slightly negative: truncation toward zero keeps that cell black.
-        const auto cellShade = static_cast<std::int32_t>(cellLiftX * cellLiftY * kShadeScale);
-        const auto gray = static_cast<D3DCOLOR>(cellShade) & 0xFFu;
-        colours[left + i] = 0xFF000000u | (gray * 0x10000u) | (gray * 0x100u) | gray;
-        if (left + i == kColumns - 1) {
-          rowLiftX = cellLiftX;
-          rowLiftY = cellLiftY;
-          rowShade = cellShade;
-        }
+        colours[left + i] = Colour(Shade(Lift(sines[2 * i], peak), Lift(sines[2 * i + 1], peak)));
+      }
+      if (last == kColumns - 1) {
+        // The row's last cell is the hill's: the fields keep its values.
+        rowLiftX = Lift(sines[2 * count - 2], peak);
+        rowLiftY = Lift(sines[2 * count - 1], peak);
+        rowShade = Shade(rowLiftX, rowLiftY);
       }
       lastPhaseX = cellPhases[2 * count - 2];
       lastPhaseY = cellPhases[2 * count - 1];
@@ -207,29 +208,78 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
     // The fills in cell order, each seeing the state after its cell's draws
     // (the start cell's include the hill's three).
     for (std::int32_t col = 0; col < kColumns; ++col) {
-      pixelRect.left = col + kPictureOrigin;
-      pixelRect.top = row + kPictureOrigin;
-      pixelRect.right = col + kPictureOrigin + 1;
-      pixelRect.bottom = row + kPictureOrigin + 1;
+      image.pixelRect.left = col + kPictureOrigin;
+      image.pixelRect.top = row + kPictureOrigin;
+      image.pixelRect.right = col + kPictureOrigin + 1;
+      image.pixelRect.bottom = row + kPictureOrigin + 1;
       randomState = states[col];
-      target->ColorFill(surface, &pixelRect, colours[col]);
+      target->ColorFill(surface, &image.pixelRect, colours[col]);
     }
     // The row's draws all made: the state stands after the last of them.
     randomState = states[kColumns - 1];
   }
 
-  chance = HillDraw(randomState);  // the last cell's draw
-  phaseX = lastPhaseX;
-  liftX = lastLiftX;
-  phaseY = lastPhaseY;
-  liftY = lastLiftY;
-  shade = lastShade;
-  hillLeft = left;
-  hillTop = top;
-  hillWidth = width;
-  hillHeight = height;
-  hillPeak = peak;
+  image.chance = HillDraw(randomState);  // the last cell's draw
+  image.phaseX = lastPhaseX;
+  image.liftX = lastLiftX;
+  image.phaseY = lastPhaseY;
+  image.liftY = lastLiftY;
+  image.shade = lastShade;
+  image.hillLeft = left;
+  image.hillTop = top;
+  image.hillWidth = width;
+  image.hillHeight = height;
+  image.hillPeak = peak;
+}
 
+// One function per path, each out of line: inlined into Paint, their
+// working values would compete for registers with its own.
+[[gnu::noinline]] void PaintPlain(HillImage& image) { PaintCells(image); }
+#if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
+[[gnu::noinline, gnu::target("avx2,fma")]] void PaintAvx2(HillImage& image) { PaintCells(image); }
+[[gnu::noinline, gnu::target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")]] void PaintAvx512(HillImage& image) {
+  PaintCells(image);
+}
+#endif
+
+}  // namespace
+
+VectorPath ActivePaintPath() { return paintPath.Active(); }
+
+bool UsePaintPath(VectorPath path) { return paintPath.Use(path); }
+
+// Out of line, as the frame calls it.
+[[gnu::noinline]] std::int32_t HillImage::Paint() {
+  phaseX = 0.0f;
+  liftX = 0.0f;
+  phaseY = 0.0f;
+  liftY = 0.0f;
+  chance = 0.0f;
+  shade = 0;
+  columns = 128;
+  rows = 128;
+  // The empty hill: current until the first hill of the frame starts.
+  hillLeft = 0;
+  hillTop = 0;
+  hillWidth = 0;
+  hillHeight = 0;
+  hillPeak = 0;
+
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
+    return 0;
+  }
+  switch (ActivePaintPath()) {
+#if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
+    case VectorPath::kAvx512:
+      PaintAvx512(*this);
+      break;
+    case VectorPath::kAvx2:
+      PaintAvx2(*this);
+      break;
+#endif
+    default:
+      PaintPlain(*this);
+  }
   backBuffer->Release();
   return 0;
 }

@@ -18,5 +18,50 @@ constexpr std::int32_t RandomResult(std::uint32_t state) { return static_cast<st
 // and writes the state after each step to `states`, in order: the draws of a
 // run of cells at once. The steps are computed eight apart (the state eight
 // steps on is an affine function of the state now), so that they need not
-// wait for one another.
+// wait for one another, and eight lanes of a vector can take them at once.
 void RandomAdvance(std::uint32_t* states, int count);
+
+namespace random_detail {
+
+constexpr std::uint32_t kMultiplier = 214013u;
+constexpr std::uint32_t kIncrement = 2531011u;
+
+// One step taken `k` times is again x * multiplier + increment, with these
+// (all arithmetic modulo 2^32).
+struct Leap {
+  std::uint32_t multiplier;
+  std::uint32_t increment;
+};
+
+constexpr Leap LeapOf(int k) {
+  Leap leap{1u, 0u};
+  for (int i = 0; i < k; ++i) {
+    leap = {leap.multiplier * kMultiplier, leap.increment * kMultiplier + kIncrement};
+  }
+  return leap;
+}
+
+constexpr int kLanes = 8;
+constexpr Leap kLeap = LeapOf(kLanes);
+
+}  // namespace random_detail
+
+// RandomAdvance's steps, inlined where they are used, so that the caller's
+// instruction set (a vector path of the picture) takes them.
+[[gnu::always_inline]] inline void RandomAdvanceInline(std::uint32_t* states, int count) {
+  using namespace random_detail;
+  if (count <= 0) {
+    return;
+  }
+  std::uint32_t state = randomState;
+  int i = 0;
+  for (; i < count && i < kLanes; ++i) {
+    // Unsigned arithmetic wraps modulo 2^32, which the sequence depends on.
+    state = state * kMultiplier + kIncrement;
+    states[i] = state;
+  }
+  for (; i < count; ++i) {
+    states[i] = states[i - kLanes] * kLeap.multiplier + kLeap.increment;
+  }
+  randomState = states[count - 1];
+}

@@ -1,27 +1,31 @@
 // The picture's sines, many at a time, each exactly std::sin's double.
 //
-// The vector path (x86-64 with AVX2 and FMA) reduces a phase x in [0, pi + a
-// little] to y = x or y = pi - x (as a double-double: pi - x is exact, pi's
-// low part follows), so that |y| <= pi / 2, and sums the Taylor series of
+// The vector paths (x86-64: AVX2 with FMA, four lanes; AVX-512, eight)
+// reduce a phase x in [0, pi + a little] to y = x or y = pi - x (as a
+// double-double: pi - x is exact, pi's low part follows), so that
+// |y| <= pi / 2, and sum the Taylor series of
 // sin y = y (1 - y^2/3! + y^4/5! - ... + y^24/25!): the terms from y^10/11!
 // on in double, the first five in double-double. The result's error is
 // below 2^-66 of it (the double tail's rounding comes to 2^-70 at most, the
-// terms left out to 2^-75), far inside what decides its rounding; a lane whose rounding
-// could still go either way (its low part within that error of half an
-// ulp), whose high part is a power of two, is taken by std::sin, which is
-// correctly rounded on these phases. The tests enumerate every phase the
-// picture can give and hold each path to std::sin.
+// terms left out to 2^-75), far inside what decides its rounding; a lane
+// whose rounding could still go either way (its low part within that error
+// of half an ulp), or whose high part is a power of two, is taken by
+// std::sin, which is correctly rounded on these phases. Both paths do the
+// same operations in the same order (sine_series.inc), so they give the
+// same doubles. The tests enumerate every phase the picture can give and
+// hold each path to std::sin.
 #include "hill/sine.h"
 
 #include <cmath>
+#include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
 #include <immintrin.h>
 #endif
 
 namespace {
 
-constinit SinePath chosenPath{};  // none until the first use
+constinit ChosenPath sinePath{};  // none until the first use
 constinit long settled = 0;
 
 void PlainSines(const double* phases, double* sines, int count) {
@@ -30,8 +34,7 @@ void PlainSines(const double* phases, double* sines, int count) {
   }
 }
 
-#if defined(__x86_64__)
-bool VectorAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+#if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
 
 // (-1)^k / (2k + 1)!, k = 0..4, as double-doubles.
 struct Coefficient {
@@ -49,65 +52,8 @@ constexpr double kTail[8] = {-2.505210838544172e-08, 1.6059043836821613e-10, -7.
                              2.8114572543455206e-15, -8.22063524662433e-18,  1.9572941063391263e-20,
                              -3.868170170630684e-23, 6.446950284384474e-26};
 
-// The four sines of `x`, in h; the lanes whose rounding is certain, in `sure`.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256d FourSines(__m256d x, __m256d& sure) {
-  const __m256d piHi = _mm256_set1_pd(3.141592653589793);
-  const __m256d piLo = _mm256_set1_pd(1.2246467991473532e-16);
-  const __m256d halfPi = _mm256_set1_pd(1.5707963267948966);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d exponentBits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000));
-  const __m256i fractionBits = _mm256_set1_epi64x(0x000FFFFFFFFFFFFF);
-  // Half an ulp less the error bound: 2^-53 - 2^-65 of the power of two below |h|.
-  const __m256d certain = _mm256_set1_pd(0x1p-53 - 0x1p-65);
-
-  // y = x, or pi - x past pi / 2 (exact: x is within a factor two of pi).
-  const __m256d upper = _mm256_cmp_pd(x, halfPi, _CMP_GT_OQ);
-  __m256d yh = _mm256_blendv_pd(x, _mm256_sub_pd(piHi, x), upper);
-  __m256d yl = _mm256_and_pd(upper, piLo);
-  const __m256d ys = _mm256_add_pd(yh, yl);  // |yh| > |yl|: the sum and its error
-  yl = _mm256_sub_pd(yl, _mm256_sub_pd(ys, yh));
-  yh = ys;
-  // s = y^2.
-  const __m256d sh = _mm256_mul_pd(yh, yh);
-  __m256d sl = _mm256_fmsub_pd(yh, yh, sh);
-  sl = _mm256_fmadd_pd(_mm256_add_pd(yh, yh), yl, sl);
-  // The tail, then the head in double-double: a = c_k + s * a.
-  __m256d ah = _mm256_set1_pd(kTail[7]);
-  for (int k = 6; k >= 0; --k) {
-    ah = _mm256_fmadd_pd(ah, sh, _mm256_set1_pd(kTail[k]));
-  }
-  // Each step's sum is kept as the pair it comes to (r, e), unnormalised:
-  // the next step's products take both parts, and the chain from one step
-  // to the next is only a multiplication and an addition long.
-  __m256d al = zero;
-  for (int k = 4; k >= 0; --k) {
-    const __m256d p = _mm256_mul_pd(ah, sh);
-    const __m256d cross = _mm256_add_pd(_mm256_set1_pd(kHead[k].lo), _mm256_fmadd_pd(ah, sl, _mm256_mul_pd(al, sh)));
-    const __m256d pe = _mm256_add_pd(_mm256_fmsub_pd(ah, sh, p), cross);
-    const __m256d c = _mm256_set1_pd(kHead[k].hi);
-    const __m256d r = _mm256_add_pd(c, p);  // |c| > |p|
-    al = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(c, r), p), pe);
-    ah = r;
-  }
-  // sin y = y * a, rounded: h, with what rounding left over in l.
-  const __m256d p = _mm256_mul_pd(yh, ah);
-  __m256d pe = _mm256_fmsub_pd(yh, ah, p);
-  pe = _mm256_fmadd_pd(yh, al, pe);
-  pe = _mm256_fmadd_pd(yl, ah, pe);
-  const __m256d h = _mm256_add_pd(p, pe);
-  const __m256d l = _mm256_sub_pd(pe, _mm256_sub_pd(h, p));
-
-  const __m256d scale = _mm256_and_pd(h, exponentBits);  // the power of two below |h|
-  const __m256d small = _mm256_cmp_pd(_mm256_andnot_pd(signBit, l), _mm256_mul_pd(scale, certain), _CMP_LT_OQ);
-  const __m256i fraction = _mm256_and_si256(_mm256_castpd_si256(h), fractionBits);
-  const __m256d power = _mm256_castsi256_pd(_mm256_cmpeq_epi64(fraction, _mm256_setzero_si256()));
-  sure = _mm256_or_pd(_mm256_andnot_pd(power, small), _mm256_cmp_pd(x, zero, _CMP_EQ_OQ));
-  return h;
-}
-
 // The lanes of `sines` from `first` whose rounding was not certain, from std::sin.
-void Settle(const double* phases, double* sines, int first, int unsure) {
+void Settle(const double* phases, double* sines, int first, std::uint32_t unsure) {
   for (int lane = 0; unsure != 0; ++lane, unsure >>= 1) {
     if ((unsure & 1) != 0) {
       sines[first + lane] = std::sin(phases[first + lane]);
@@ -116,71 +62,101 @@ void Settle(const double* phases, double* sines, int first, int unsure) {
   }
 }
 
-[[gnu::target("avx2,fma")]] void VectorSines(const double* phases, double* sines, int count) {
-  int i = 0;
-  // Sixteen lanes at a time, so that four chains of dependent steps interleave.
-  for (; i + 16 <= count; i += 16) {
-    __m256d sure[4];
-    __m256d h[4];
-    for (int v = 0; v < 4; ++v) {
-      h[v] = FourSines(_mm256_loadu_pd(phases + i + 4 * v), sure[v]);
-    }
-    int unsure = 0;
-    for (int v = 0; v < 4; ++v) {
-      _mm256_storeu_pd(sines + i + 4 * v, h[v]);
-      unsure |= (~_mm256_movemask_pd(sure[v]) & 0xF) << (4 * v);
-    }
-    if (unsure != 0) {
-      Settle(phases, sines, i, unsure);
-    }
-  }
-  // The rest four at a time, the last four padded.
-  for (; i < count; i += 4) {
-    alignas(32) double x[4] = {};
-    alignas(32) double y[4];
-    const int n = count - i < 4 ? count - i : 4;
-    for (int k = 0; k < n; ++k) {
-      x[k] = phases[i + k];
-    }
-    __m256d sure;
-    _mm256_store_pd(y, FourSines(_mm256_load_pd(x), sure));
-    for (int k = 0; k < n; ++k) {
-      sines[i + k] = y[k];
-    }
-    const int unsure = ~_mm256_movemask_pd(sure) & ((1 << n) - 1);
-    if (unsure != 0) {
-      Settle(phases, sines, i, unsure);
-    }
+namespace avx2 {
+#define HILLS_SINE_TARGET "avx2,fma"
+#define OP [[gnu::target(HILLS_SINE_TARGET), gnu::always_inline]] inline
+using V = __m256d;
+using M = __m256d;  // a lane's every bit set, or none
+constexpr int kLanes = 4;
+constexpr std::uint32_t kAllLanes = 0xF;
+OP V Set(double d) { return _mm256_set1_pd(d); }
+OP V Add(V a, V b) { return _mm256_add_pd(a, b); }
+OP V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+OP V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+OP V FmAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+OP V FmSub(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+OP M Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+OP M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+OP M Equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+OP V Select(M m, V yes, V no) { return _mm256_blendv_pd(no, yes, m); }
+OP V Keep(M m, V v) { return _mm256_and_pd(m, v); }
+OP M Or(M a, M b) { return _mm256_or_pd(a, b); }
+OP M AndNot(M a, M b) { return _mm256_andnot_pd(a, b); }
+OP V Magnitude(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
+OP V PowerBelow(V h) { return _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000))); }
+OP M PowerOfTwo(V h) {
+  const __m256i fraction = _mm256_and_si256(_mm256_castpd_si256(h), _mm256_set1_epi64x(0x000FFFFFFFFFFFFF));
+  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(fraction, _mm256_setzero_si256()));
+}
+OP std::uint32_t Bits(M m) { return static_cast<std::uint32_t>(_mm256_movemask_pd(m)); }
+OP __m256i Lanes(int n) { return _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3)); }
+OP V Load(const double* p, int n) { return n == kLanes ? _mm256_loadu_pd(p) : _mm256_maskload_pd(p, Lanes(n)); }
+OP void Store(double* p, V v, int n) {
+  if (n == kLanes) {
+    _mm256_storeu_pd(p, v);
+  } else {
+    _mm256_maskstore_pd(p, Lanes(n), v);
   }
 }
-#else
-bool VectorAvailable() { return false; }
-void VectorSines(const double* phases, double* sines, int count) { PlainSines(phases, sines, count); }
+#include "hill/sine_series.inc"
+#undef OP
+#undef HILLS_SINE_TARGET
+}  // namespace avx2
+
+namespace avx512 {
+#define HILLS_SINE_TARGET "avx512f,avx512dq,avx2,fma"
+#define OP [[gnu::target(HILLS_SINE_TARGET), gnu::always_inline]] inline
+using V = __m512d;
+using M = __mmask8;
+constexpr int kLanes = 8;
+constexpr std::uint32_t kAllLanes = 0xFF;
+OP V Set(double d) { return _mm512_set1_pd(d); }
+OP V Add(V a, V b) { return _mm512_add_pd(a, b); }
+OP V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+OP V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+OP V FmAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+OP V FmSub(V a, V b, V c) { return _mm512_fmsub_pd(a, b, c); }
+OP M Greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+OP M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+OP M Equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+OP V Select(M m, V yes, V no) { return _mm512_mask_blend_pd(m, no, yes); }
+OP V Keep(M m, V v) { return _mm512_maskz_mov_pd(m, v); }
+OP M Or(M a, M b) { return static_cast<M>(a | b); }
+OP M AndNot(M a, M b) { return static_cast<M>(~a & b); }
+OP V Magnitude(V v) { return _mm512_abs_pd(v); }
+OP V PowerBelow(V h) {
+  return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(h), _mm512_set1_epi64(0x7FF0000000000000)));
+}
+OP M PowerOfTwo(V h) { return _mm512_testn_epi64_mask(_mm512_castpd_si512(h), _mm512_set1_epi64(0x000FFFFFFFFFFFFF)); }
+OP std::uint32_t Bits(M m) { return m; }
+OP V Load(const double* p, int n) { return _mm512_maskz_loadu_pd(static_cast<M>((1u << n) - 1u), p); }
+OP void Store(double* p, V v, int n) { _mm512_mask_storeu_pd(p, static_cast<M>((1u << n) - 1u), v); }
+#include "hill/sine_series.inc"
+#undef OP
+#undef HILLS_SINE_TARGET
+}  // namespace avx512
+
 #endif
 
 }  // namespace
 
-SinePath ActiveSinePath() {
-  if (chosenPath == SinePath{}) {
-    chosenPath = VectorAvailable() ? SinePath::kVector : SinePath::kPlain;
-  }
-  return chosenPath;
-}
+VectorPath ActiveSinePath() { return sinePath.Active(); }
 
 long SettledSines() { return settled; }
 
-bool UseSinePath(SinePath path) {
-  if (path == SinePath::kVector && !VectorAvailable()) {
-    return false;
-  }
-  chosenPath = path;
-  return true;
-}
+bool UseSinePath(VectorPath path) { return sinePath.Use(path); }
 
 void Sines(const double* phases, double* sines, int count) {
-  if (ActiveSinePath() == SinePath::kVector) {
-    VectorSines(phases, sines, count);
-  } else {
-    PlainSines(phases, sines, count);
+  switch (ActiveSinePath()) {
+#if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
+    case VectorPath::kAvx512:
+      avx512::ManySines(phases, sines, count);
+      return;
+    case VectorPath::kAvx2:
+      avx2::ManySines(phases, sines, count);
+      return;
+#endif
+    default:
+      PlainSines(phases, sines, count);
   }
 }

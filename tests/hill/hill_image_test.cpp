@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hill/hill_image.h"
+#include "hill/paint_path.h"
 #include "hill/random.h"
 #include "hill/sine.h"
 #include "support/frame_trace.h"
@@ -407,18 +408,25 @@ PaintRun PaintAgainstReference(test::RecordingDevice& device, int frame, std::ui
 }
 
 // Frames 1 to 10,000, in blocks of 1,000 that the test runner can run side
-// by side, with the sines of each path this processor can take.
-class PaintAgainstReferenceTest : public HillImageTest, public testing::WithParamInterface<std::tuple<int, SinePath>> {
+// by side, on each path this processor can take (its sines and its rows).
+class PaintAgainstReferenceTest : public HillImageTest,
+                                  public testing::WithParamInterface<std::tuple<int, VectorPath>> {
  protected:
   void SetUp() override {
     HillImageTest::SetUp();
-    saved = ActiveSinePath();
-    if (!UseSinePath(std::get<1>(GetParam()))) {
-      GTEST_SKIP() << "this processor has no vector path";
+    savedSines = ActiveSinePath();
+    savedRows = ActivePaintPath();
+    const VectorPath path = std::get<1>(GetParam());
+    if (!UseSinePath(path) || !UsePaintPath(path)) {
+      GTEST_SKIP() << "this build or processor cannot take the " << NameOf(path) << " path";
     }
   }
-  void TearDown() override { UseSinePath(saved); }
-  SinePath saved{};
+  void TearDown() override {
+    UseSinePath(savedSines);
+    UsePaintPath(savedRows);
+  }
+  VectorPath savedSines{};
+  VectorPath savedRows{};
 };
 
 TEST_P(PaintAgainstReferenceTest, EveryFillOfEveryFrame) {
@@ -435,10 +443,10 @@ TEST_P(PaintAgainstReferenceTest, EveryFillOfEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, PaintAgainstReferenceTest,
                          testing::Combine(testing::Range(1, 10001, 1000),
-                                          testing::Values(SinePath::kVector, SinePath::kPlain)),
+                                          testing::Values(VectorPath::kAvx512, VectorPath::kAvx2, VectorPath::kPlain)),
                          [](const auto& info) {
-                           return "From" + std::to_string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) == SinePath::kPlain ? "Plain" : "Vector");
+                           return "From" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  NameOf(std::get<1>(info.param));
                          });
 
 // Far frames: the state before each, its picture's digest and the state after.

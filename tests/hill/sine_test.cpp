@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "hill/sine.h"
@@ -27,16 +29,16 @@ std::vector<double> EveryPhase() {
   return phases;
 }
 
-class SineTest : public testing::TestWithParam<SinePath> {
+class SineTest : public testing::TestWithParam<VectorPath> {
  protected:
   void SetUp() override {
     saved = ActiveSinePath();
     if (!UseSinePath(GetParam())) {
-      GTEST_SKIP() << "this processor has no vector path";
+      GTEST_SKIP() << "this build or processor cannot take the " << NameOf(GetParam()) << " path";
     }
   }
   void TearDown() override { UseSinePath(saved); }
-  SinePath saved{};
+  VectorPath saved{};
 };
 
 TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
@@ -44,8 +46,10 @@ TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
   ASSERT_EQ(phases.size(), 759u);
   EXPECT_GT(*std::max_element(phases.begin(), phases.end()), 3.141592653589793);  // 35 * single(pi / 35) lies past pi
   const long settled = SettledSines();
-  // Whole, and in every batch size and start a row of cells can give.
-  for (int batch : {static_cast<int>(phases.size()), 1, 2, 3, 4, 5, 7, 8, 78}) {
+  // Whole, and in batches of every size a row can give, around the sizes of
+  // a vector and of a block of four (4, 8, 16, 32 lanes).
+  for (int batch :
+       {static_cast<int>(phases.size()), 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 40, 64, 65, 78}) {
     std::vector<double> sines(phases.size(), -7.0);
     for (std::size_t at = 0; at < phases.size(); at += static_cast<std::size_t>(batch)) {
       const int n = std::min<int>(batch, static_cast<int>(phases.size() - at));
@@ -61,7 +65,32 @@ TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
   EXPECT_EQ(SettledSines(), settled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SineTest, testing::Values(SinePath::kPlain, SinePath::kVector),
-                         [](const auto& info) { return info.param == SinePath::kPlain ? "Plain" : "Vector"; });
+INSTANTIATE_TEST_SUITE_P(Paths, SineTest, testing::Values(VectorPath::kPlain, VectorPath::kAvx2, VectorPath::kAvx512),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+// Which paths this machine ran, said in the output: a path it cannot take
+// is not proven here, and the log says so.
+TEST(SinePaths, ThisMachineSaysWhichPathsItRuns) {
+  std::string runs;
+  std::string cannot;
+  for (VectorPath path : {VectorPath::kPlain, VectorPath::kAvx2, VectorPath::kAvx512}) {
+    (CanTake(path) ? runs : cannot) += std::string(" ") + NameOf(path);
+  }
+  std::cout << "sine paths run here:" << runs << "; not run here:" << (cannot.empty() ? " none" : cannot)
+            << "; chosen: " << NameOf(FastestPath()) << "\n";
+  RecordProperty("paths_not_run", cannot);
+  EXPECT_TRUE(CanTake(VectorPath::kPlain));
+#if defined(__x86_64__)
+  // An x86-64 build that could not run its AVX2 path on a processor with
+  // AVX2 and FMA would hide it from every test.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    EXPECT_TRUE(CanTake(VectorPath::kAvx2));
+  }
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl")) {
+    EXPECT_TRUE(CanTake(VectorPath::kAvx512));
+  }
+#endif
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "support/memory_device.h"
 
@@ -509,6 +510,70 @@ TEST_F(RuntimeTest, PresentShowsTheWholeBackBufferThenOnlyWhatChanged) {
   shown->stale = true;
   PresentFrame();
   EXPECT_EQ(CountShown(0xFFFFFF), 800 * 600);
+  EXPECT_EQ(surface->Release(), 0u);
+}
+
+// One-pixel fills in every order around what was written before them, at
+// the back buffer's edges, and next to a larger fill: each shows, the area
+// sent is exactly what they cover, and a fill just outside the surface is
+// refused without a pixel written.
+TEST_F(RuntimeTest, RunsOfOnePixelFillsShowWhereverTheyFall) {
+  CreateProgramDevice();
+  IDirect3DSurface9* surface = BackBuffer();
+  test::MemoryWindow* shown = test::FindMemoryWindow(window);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3D_OK);
+  PresentFrame();
+
+  struct Case {
+    const char* what;
+    std::vector<POINT> pixels;
+    RECT sent;
+  };
+  const Case cases[] = {
+      {"a row rightwards", {{50, 50}, {51, 50}, {52, 50}}, {50, 50, 53, 51}},
+      {"a row leftwards", {{52, 50}, {51, 50}, {50, 50}}, {50, 50, 53, 51}},
+      {"inside, then past each side",
+       {{10, 10}, {12, 12}, {11, 11}, {9, 11}, {13, 11}, {11, 9}, {11, 13}},
+       {9, 9, 14, 14}},
+      {"the corners of the surface", {{0, 0}, {799, 599}, {799, 0}, {0, 599}}, {0, 0, 800, 600}},
+      {"down a column, then across the rows again", {{5, 5}, {5, 6}, {5, 7}, {6, 6}, {4, 7}}, {4, 5, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    for (const POINT& p : c.pixels) {
+      const RECT cell{p.x, p.y, p.x + 1, p.y + 1};
+      ASSERT_EQ(device->ColorFill(surface, &cell, kRed), D3D_OK) << c.what;
+    }
+    // Just outside the surface, after fills that lie inside it.
+    for (const RECT& outside : {RECT{800, 10, 801, 11}, RECT{10, 600, 11, 601}, RECT{-1, 10, 0, 11}}) {
+      EXPECT_EQ(device->ColorFill(surface, &outside, kRed), D3DERR_INVALIDCALL) << c.what;
+    }
+    PresentFrame();
+    EXPECT_EQ(shown->lastWritten.left, c.sent.left) << c.what;
+    EXPECT_EQ(shown->lastWritten.top, c.sent.top) << c.what;
+    EXPECT_EQ(shown->lastWritten.right, c.sent.right) << c.what;
+    EXPECT_EQ(shown->lastWritten.bottom, c.sent.bottom) << c.what;
+    for (const POINT& p : c.pixels) {
+      EXPECT_EQ(Shown(p.x, p.y), 0xFF0000u) << c.what << ": (" << p.x << ", " << p.y << ")";
+    }
+    EXPECT_EQ(CountShown(0xFF0000), static_cast<int>(c.pixels.size())) << c.what;
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3D_OK);
+    PresentFrame();
+    ASSERT_EQ(CountShown(0xFFFFFF), 800 * 600) << c.what;
+  }
+
+  // One-pixel fills beside a larger fill since the last present: the area
+  // sent holds both.
+  const RECT block{100, 100, 110, 105};
+  ASSERT_EQ(device->ColorFill(surface, &block, kRed), D3D_OK);
+  const RECT inside{104, 102, 105, 103};
+  const RECT beyond{120, 101, 121, 102};
+  ASSERT_EQ(device->ColorFill(surface, &inside, kWhite), D3D_OK);
+  ASSERT_EQ(device->ColorFill(surface, &beyond, kRed), D3D_OK);
+  PresentFrame();
+  EXPECT_EQ(shown->lastWritten.right, 121);
+  EXPECT_EQ(shown->lastWritten.bottom, 105);
+  EXPECT_EQ(CountShown(0xFF0000), 10 * 5 - 1 + 1);
+  EXPECT_EQ(Shown(104, 102), 0xFFFFFFu);
   EXPECT_EQ(surface->Release(), 0u);
 }
 

@@ -16,25 +16,6 @@ namespace d3d9 {
 namespace {
 
 constexpr DWORD kClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-constexpr RECT kNothing{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(),
-                        std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min()};
-
-// Branches rather than min and max: a run of fills inside the bounds then
-// stores nothing, where stores of every bound would stall the next fill's loads.
-void Widen(RECT& bounds, const RECT& r) {
-  if (r.left < bounds.left) {
-    bounds.left = r.left;
-  }
-  if (r.top < bounds.top) {
-    bounds.top = r.top;
-  }
-  if (r.right > bounds.right) {
-    bounds.right = r.right;
-  }
-  if (r.bottom > bounds.bottom) {
-    bounds.bottom = r.bottom;
-  }
-}
 
 RECT Whole(const Surface& surface) { return RECT{0, 0, surface.Width(), surface.Height()}; }
 
@@ -71,7 +52,6 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
   pixels_ = backBuffers_.front()->Pixels();
   width_ = width;
   height_ = height;
-  pending_ = kNothing;
   parent_.AddRef();
 }
 
@@ -89,18 +69,35 @@ Surface* Device::Own(IDirect3DSurface9* surface) {
   return nullptr;
 }
 
+void Device::Widen(const RECT& r) {
+  if (pending_.width == 0 || pending_.height == 0) {
+    pending_ = {r.left, r.top, std::int64_t{r.right} - r.left, std::int64_t{r.bottom} - r.top};
+    return;
+  }
+  const std::int64_t right = std::max<std::int64_t>(pending_.left + pending_.width, r.right);
+  const std::int64_t bottom = std::max<std::int64_t>(pending_.top + pending_.height, r.bottom);
+  pending_.left = std::min<std::int64_t>(pending_.left, r.left);
+  pending_.top = std::min<std::int64_t>(pending_.top, r.top);
+  pending_.width = right - pending_.left;
+  pending_.height = bottom - pending_.top;
+}
+
 void Device::Fold() {
-  if (!platform::IsEmpty(pending_)) {
-    platform::Unite(written_, pending_);
-    platform::Unite(changed_, pending_);
-    pending_ = kNothing;
+  if (pending_.width != 0 && pending_.height != 0) {
+    // The area lies inside the surface, so its bounds fit a LONG.
+    const RECT pending{static_cast<LONG>(pending_.left), static_cast<LONG>(pending_.top),
+                       static_cast<LONG>(pending_.left + pending_.width),
+                       static_cast<LONG>(pending_.top + pending_.height)};
+    platform::Unite(written_, pending);
+    platform::Unite(changed_, pending);
+    pending_ = {};
   }
 }
 
 void Device::FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour) {
   FillRect(surface.Pixels(), surface.Width(), rect, colour);
   if (&surface == primary_) {
-    Widen(pending_, rect);
+    Widen(rect);
   }
 }
 
@@ -189,15 +186,25 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   // The hill picture fills the back buffer one pixel at a time: those take
-  // the shortest path. The bounds come first, so that the sums cannot overflow.
+  // the shortest path. A pixel inside the area already written since the
+  // last clear or present is inside the surface too, and widens nothing: a
+  // run of fills mostly stops there. In 64 bits, so that no sum overflows.
   if (pSurface == primary_ && pRect != nullptr) {
     const RECT r = *pRect;
-    if (static_cast<unsigned>(r.left) < static_cast<unsigned>(width_) &&
-        static_cast<unsigned>(r.top) < static_cast<unsigned>(height_) && r.right == r.left + 1 &&
-        r.bottom == r.top + 1) {
-      pixels_[r.top * width_ + r.left] = color;
-      Widen(pending_, r);
-      return D3D_OK;
+    const std::int64_t x = r.left;
+    const std::int64_t y = r.top;
+    if (r.right == x + 1 && r.bottom == y + 1) {
+      if (static_cast<std::uint64_t>(x - pending_.left) < static_cast<std::uint64_t>(pending_.width) &&
+          static_cast<std::uint64_t>(y - pending_.top) < static_cast<std::uint64_t>(pending_.height)) {
+        pixels_[y * width_ + x] = color;
+        return D3D_OK;
+      }
+      if (static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
+          static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height_)) {
+        pixels_[y * width_ + x] = color;
+        Widen(r);
+        return D3D_OK;
+      }
     }
   }
   return ColorFillChecked(pSurface, pRect, color);

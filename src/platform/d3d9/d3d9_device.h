@@ -3,6 +3,7 @@
 // No primitives are drawn: clears and colour fills are the only writes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,20 +50,31 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   std::unique_ptr<Surface> depth_;
   bool inScene_ = false;
 
+  // The area written since the last clear or present: its top-left corner
+  // and its size, empty when either is 0. It lies inside the presented back
+  // buffer, so that a one-pixel fill found inside it needs no other bounds
+  // check.
+  struct Pending {
+    std::int64_t left, top, width, height;
+  };
+  // Grows the pending area over `r` (inside the back buffer, not empty).
+  void Widen(const RECT& r);
+
   // The back buffer that is presented, for the one-pixel fills of the
-  // picture, which take the shortest path.
+  // picture, which take the shortest path. None of this state is of a
+  // 32-bit integer type, so the compiler knows that no pixel store (and no
+  // store of a caller's RECT) can change it.
   IDirect3DSurface9* primary_ = nullptr;
   std::uint32_t* pixels_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
+  std::int64_t width_ = 0;
+  std::int64_t height_ = 0;
 
   // What the runtime knows of the presented back buffer, so that a frame
-  // sends and clears no more than it must. `pending_`: the bounds of what
-  // was written since the last clear or present (kept inverted when empty,
-  // so that a write only widens it). `uniform_`: every pixel outside
+  // sends and clears no more than it must. `pending_`: what was written
+  // since the last clear or present. `uniform_`: every pixel outside
   // `written_` holds `uniformColour_`. `changed_`: what differs from the
   // last frame presented.
-  RECT pending_;
+  Pending pending_{};
   bool uniform_ = false;
   D3DCOLOR uniformColour_ = 0;
   RECT written_{};

@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "hill/hill_image.h"
+#include "hill/paint_path.h"
 #include "hill/sine.h"
 #include "shades.h"
 #include "support/memory_device.h"
@@ -171,12 +175,62 @@ void BM_PresentSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentSquare)->Unit(benchmark::kMicrosecond);
 
+// Paint, and a frame of its sines, on one vector path: BM_Paint/avx2 and so on.
+void PaintOn(benchmark::State& state, VectorPath path) {
+  const VectorPath sines = ActiveSinePath();
+  const VectorPath rows = ActivePaintPath();
+  UseSinePath(path);
+  UsePaintPath(path);
+  Device d;
+  hillImage.SetDevice(d.device);
+  for (auto _ : state) {
+    hillImage.Paint();
+  }
+  UseSinePath(sines);
+  UsePaintPath(rows);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SinesOn(benchmark::State& state, VectorPath path) {
+  const VectorPath active = ActiveSinePath();
+  UseSinePath(path);
+  BM_FrameOfPicturesSines(state);
+  UseSinePath(active);
+}
+
+// Paints `frames` frames on the software device and nothing else: what an
+// instruction count (valgrind's callgrind) divides by.
+int PaintFrames(int frames) {
+  Device d;
+  hillImage.SetDevice(d.device);
+  for (int i = 0; i < frames; ++i) {
+    hillImage.Paint();
+  }
+  std::printf("%d frames painted on the %s path (sines: %s)\n", frames, NameOf(ActivePaintPath()),
+              NameOf(ActiveSinePath()));
+  return 0;
+}
+
 }  // namespace
 
+// hills_bench [Google Benchmark's flags] | hills_bench --paint-frames N
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--paint-frames") == 0) {
+    return PaintFrames(std::atoi(argv[2]));
+  }
   if (!bench::ShadesMatchHillImage(20)) {
     std::fprintf(stderr, "the benchmark's shade generator disagrees with HillImage\n");
     return 1;
+  }
+  for (VectorPath path : {VectorPath::kPlain, VectorPath::kAvx2, VectorPath::kAvx512}) {
+    if (!CanTake(path)) {
+      std::printf("the %s path: not on this processor (or this build), not measured\n", NameOf(path));
+      continue;
+    }
+    benchmark::RegisterBenchmark((std::string("BM_Paint/") + NameOf(path)).c_str(), PaintOn, path)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_FrameOfPicturesSines/") + NameOf(path)).c_str(), SinesOn, path)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -206,12 +206,15 @@ namespace {
     lastShade = rowShade;
 
     // The fills in cell order, each seeing the state after its cell's draws
-    // (the start cell's include the hill's three).
+    // (the start cell's include the hill's three). Every cell of the row
+    // has the same top and bottom, which no fill can change (the device
+    // takes the rectangle as const): they are stored once a row, each fill
+    // seeing them as its cell's.
+    image.pixelRect.top = row + kPictureOrigin;
+    image.pixelRect.bottom = row + kPictureOrigin + 1;
     for (std::int32_t col = 0; col < kColumns; ++col) {
       image.pixelRect.left = col + kPictureOrigin;
-      image.pixelRect.top = row + kPictureOrigin;
       image.pixelRect.right = col + kPictureOrigin + 1;
-      image.pixelRect.bottom = row + kPictureOrigin + 1;
       randomState = states[col];
       target->ColorFill(surface, &image.pixelRect, colours[col]);
     }

@@ -11,4 +11,35 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" --target hills hills_bench hills_floor hills_fps >/dev/null
 build/bench/bench/hills_bench --benchmark_min_time=0.5
 echo
+
+# Paint's instructions a frame, counted by callgrind (the same figure however
+# busy the machine is; valgrind's processor has AVX2 but no AVX-512, so this
+# is the AVX2 path's figure where the processor has AVX2).
+if command -v valgrind >/dev/null; then
+  frames=20
+  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='*HillImage*Paint*' \
+        build/bench/bench/hills_bench --paint-frames $frames 2>&1)
+  collected=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' <<<"$out")
+  path=$(grep -o 'on the [a-z0-9]* path' <<<"$out")
+  echo "Paint, instructions a frame (callgrind, $path): $((collected / frames))"
+else
+  echo "Paint, instructions a frame: no valgrind here"
+fi
+
+# BM_Paint against BM_Shades (the compute floor's generation), pinned to one
+# processor, in alternated pairs: the median of the pairs' ratios.
+core=$(( $(nproc) - 1 ))
+pairs=8
+ratios=()
+for i in $(seq $pairs); do
+  paint=$(taskset -c $core build/bench/bench/hills_bench --benchmark_filter='^BM_Paint$' --benchmark_min_time=0.3 \
+          2>/dev/null | awk '$1 == "BM_Paint" { print $2 }')
+  shades=$(taskset -c $core build/bench/bench/hills_bench --benchmark_filter='^BM_Shades$' --benchmark_min_time=0.3 \
+           2>/dev/null | awk '$1 == "BM_Shades" { print $2 }')
+  ratios+=("$(awk -v p="$paint" -v s="$shades" 'BEGIN { printf "%.3f", p / s }')")
+  echo "pair $i on processor $core: BM_Paint $paint us, BM_Shades $shades us"
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+echo "BM_Paint / BM_Shades, median of $pairs alternated pairs: $median"
+echo
 build/bench/bench/hills_fps build/bench/src/hills build/bench/bench/hills_floor "${1:-5}" "${2:-5}" ${other:+"$other"}

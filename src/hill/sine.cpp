@@ -68,7 +68,6 @@ namespace avx2 {
 using V = __m256d;
 using M = __m256d;  // a lane's every bit set, or none
 constexpr int kLanes = 4;
-constexpr std::uint32_t kAllLanes = 0xF;
 OP V Set(double d) { return _mm256_set1_pd(d); }
 OP V Add(V a, V b) { return _mm256_add_pd(a, b); }
 OP V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
@@ -109,7 +108,6 @@ namespace avx512 {
 using V = __m512d;
 using M = __mmask8;
 constexpr int kLanes = 8;
-constexpr std::uint32_t kAllLanes = 0xFF;
 OP V Set(double d) { return _mm512_set1_pd(d); }
 OP V Add(V a, V b) { return _mm512_add_pd(a, b); }
 OP V Sub(V a, V b) { return _mm512_sub_pd(a, b); }

@@ -494,7 +494,7 @@ TEST_F(HillsTest, SignalWhileConnectingToAStoppedServerEndsWithZero) {
 // reads it; the exit code stays the defined one, and no descriptor of the
 // connection is taken for stderr.
 TEST_F(HillsTest, UnwritableStderrKeepsTheExitCodes) {
-  for (const std::string& stderrKind : {test::kStderrClosed, test::kStderrPipeWithoutReader}) {
+  for (const std::string& stderrKind : {test::kStderrClosed, test::kStderrPipeWithoutReader, test::kStderrFullPipe}) {
     SCOPED_TRACE(stderrKind);
     test::Process lone({Binary()}, {}, stderrKind);
     EXPECT_EQ(lone.Wait(10s), std::optional<int>(5));

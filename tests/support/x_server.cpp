@@ -77,6 +77,21 @@ pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env, 
         close(ends[0]);
         dup2(ends[1], 2);
       }
+    } else if (stderrPath == kStderrFullPipe) {
+      int ends[2];
+      if (pipe(ends) == 0) {
+        // Filled without waiting, then left blocking, as a program finds it;
+        // the reader kept open above the descriptors closed below.
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const char block[4096] = {};
+        while (write(ends[1], block, sizeof block) > 0) {
+        }
+        while (write(ends[1], block, 1) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, 0);
+        dup2(ends[1], 2);
+        dup2(ends[0], 300);
+      }
     } else {
       const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(err >= 0 ? err : null, 2);

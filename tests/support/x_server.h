@@ -20,6 +20,8 @@ namespace test {
 // reading end is closed already.
 inline const std::string kStderrClosed = "<closed>";
 inline const std::string kStderrPipeWithoutReader = "<pipe without reader>";
+// A pipe that is full, its reader open and never reading.
+inline const std::string kStderrFullPipe = "<full pipe>";
 
 // A child process; killed (SIGKILL) if still running when it goes.
 class Process {

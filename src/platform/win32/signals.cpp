@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "internal/one_line.h"
+
 namespace win32 {
 
 namespace {
@@ -51,7 +53,7 @@ extern "C" void OnWaitTimer(int) {
   if (waitsUnderway != 0 && watchedSocket >= 0) {
     pollfd socket{watchedSocket, 0, 0};
     if (poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0) {
-      (void)!write(STDERR_FILENO, hangUpLine.data(), hangUpLineLength);
+      platform::WriteNow(hangUpLine.data(), hangUpLineLength);
       _exit(0);
     }
   }

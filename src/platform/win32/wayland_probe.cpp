@@ -61,7 +61,7 @@ extern "C" void OnCrashWhileConnecting(int signal) {
                                                    sizeof compositorAddress) != 0);
   if (gone) {
     QuietStderr::Lift();
-    (void)!write(STDERR_FILENO, goneLine.data(), goneLineLength);
+    platform::WriteNow(goneLine.data(), goneLineLength);
     _exit(5);  // E_FAIL's low eight bits
   }
   std::signal(signal, SIG_DFL);  // the crash happens again, as it would have

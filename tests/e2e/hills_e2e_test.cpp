@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -416,6 +417,18 @@ TEST_F(HillsTest, DisplayWithoutAValidCookieExitsWithFiveAndOneLine) {
   ASSERT_TRUE(guarded.ok());
   ExpectRefused({guarded.Env()[0], "XAUTHORITY=/dev/null"}, "no valid cookie");
   std::remove(authority.c_str());
+}
+
+// A cookie file that never ends (a device, a directory, a pipe) is no cookie
+// file: said at once, where reading it would never end.
+TEST_F(HillsTest, CookieFileThatIsNoRegularFileExitsWithFiveAndOneLine) {
+  const std::string fifo = testing::TempDir() + "hills_cookie_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& cookies : {std::string("/dev/zero"), fifo, testing::TempDir()}) {
+    SCOPED_TRACE(cookies);
+    ExpectRefused({server->Env()[0], "XAUTHORITY=" + cookies}, "is not a regular file");
+  }
+  std::remove(fifo.c_str());
 }
 
 // Other libraries' words are not the program's: a server without RANDR (Xlib

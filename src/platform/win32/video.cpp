@@ -185,6 +185,10 @@ bool EnsureVideo() {
   // line is ours.
   bool connected = false;
   if (x11) {
+    char refusal[224];
+    if (XCookieFileRefusal(refusal, sizeof refusal)) {
+      return Fail(refusal);
+    }
     GuardXConnecting();
   }
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -107,6 +108,22 @@ void WatchXConnection(const SDL_SysWMinfo& info) {
 
 // Whether the X display DISPLAY names takes a connection: false when it
 // does, else true with the reason in `why`.
+bool XCookieFileRefusal(char* why, std::size_t size) {
+  // Cookies come from a regular file: libXau would read a device or a pipe
+  // (/dev/zero, a FIFO nobody writes) for ever. /dev/null is the usual way
+  // to say there is none, and reads as none.
+  const char* cookies = std::getenv("XAUTHORITY");
+  struct stat cookieFile {};
+  if (cookies == nullptr || cookies[0] == '\0' || std::strcmp(cookies, "/dev/null") == 0 ||
+      stat(cookies, &cookieFile) != 0 || S_ISREG(cookieFile.st_mode)) {
+    return false;
+  }
+  const char* name = std::getenv("DISPLAY");
+  std::snprintf(why, size, "XAUTHORITY=\"%s\" is not a regular file, so it holds no cookie for the display \"%s\"",
+                cookies, name != nullptr ? name : "");
+  return true;
+}
+
 bool XDisplayRefusal(char* why, std::size_t size) {
   const char* name = std::getenv("DISPLAY");
   errno = 0;

@@ -32,6 +32,10 @@ class LossEndsCall {
 // Whether the X display DISPLAY names takes a connection: false when it
 // does, else true with the reason in `why`.
 bool XDisplayRefusal(char* why, std::size_t size);
+// Whether XAUTHORITY names something that is not a regular file (a device,
+// a directory, a pipe), which no connection may read: true with the reason
+// in `why`. Asked before any connection is made.
+bool XCookieFileRefusal(char* why, std::size_t size);
 // From now on, X errors about `xid`, a window of ours that the server has
 // destroyed, are expected and dropped (SDL still tidies up after it).
 void ForgetXWindow(std::uint32_t xid);

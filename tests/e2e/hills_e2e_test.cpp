@@ -790,6 +790,22 @@ std::vector<std::string> SegmentsOf(pid_t pid) {
   return found;
 }
 
+// A limit on the size of files below one frame's memory: the frames go the
+// next way (a System V segment, marked for removal at once), never a
+// SIGXFSZ; no segment is left behind.
+TEST_F(HillsTest, UnderAFileSizeLimitShowsThePicture) {
+  program = std::make_unique<test::Process>(
+      std::vector<std::string>{"bash", "-c", "ulimit -f 1000 && exec " + Binary()}, server->Env(), stderrPath);
+  window = x->FindWindow(kTitle, 20s);
+  ASSERT_NE(window, 0u) << "no window: " << testing::PrintToString(program->Wait(0ms));
+  first = Shot();
+  ASSERT_TRUE(first.has_value()) << "no frame shown";
+  ASSERT_NO_FATAL_FAILURE(ExpectFramesGoOn());
+  const pid_t pid = program->pid();
+  EndWithEscape();
+  EXPECT_EQ(SegmentsOf(pid), std::vector<std::string>{});
+}
+
 struct ServerCase {
   const char* name;
   test::ServerOptions options;

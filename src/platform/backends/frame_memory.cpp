@@ -2,11 +2,19 @@
 #include "backends/frame_memory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace backends {
 
 int MapFrameMemory(std::size_t bytes, void*& pixels) {
+  // A file-size limit below a frame would end the process with SIGXFSZ at
+  // the frame's ftruncate: such memory is not to be had, and the caller
+  // shows frames the next way it knows.
+  rlimit fileSize{};
+  if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY && bytes > fileSize.rlim_cur) {
+    return -1;
+  }
   const int fd = memfd_create("hills-frame", MFD_CLOEXEC);
   if (fd < 0) {
     return -1;

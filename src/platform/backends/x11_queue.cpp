@@ -186,13 +186,16 @@ bool AttachSystemV(X11Queue& q, Image& image) {
     shmctl(id, IPC_RMID, nullptr);
     return false;
   }
+  // Marked for removal before the server is asked to attach it (Linux lets
+  // a marked segment be attached by its id): nobody else may find it from
+  // now on, it lives as long as the server's attachment and ours, and a
+  // close signal that ends the process during the round trip leaves nothing
+  // behind in the system.
+  shmctl(id, IPC_RMID, nullptr);
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
   const win32::SignalEndsWait wait;  // the server's answer
   xcb_generic_error_t* error = xcb_request_check(
       q.connection, xcb_shm_attach_checked(q.connection, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
-  // Attached or not, nobody else may find it from now on; it lives as long
-  // as the server's attachment and ours.
-  shmctl(id, IPC_RMID, nullptr);
   if (error != nullptr) {
     std::free(error);
     shmdt(pixels);

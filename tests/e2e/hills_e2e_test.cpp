@@ -942,6 +942,29 @@ INSTANTIATE_TEST_SUITE_P(FirstScreens, SecondScreenTest,
                            return std::string(info.param).substr(0, std::string(info.param).rfind('x'));
                          });
 
+// A window manager that unmaps the window as soon as it is mapped: the
+// program runs on (a focus given meanwhile to a window no longer viewable
+// is an X error, and no library's words), shows frames once it is mapped
+// again, and closes with 0.
+TEST_F(HillsTest, WindowUnmappedRightAfterItsMapRunsOn) {
+  test::XClient hider(server->display());
+  ASSERT_TRUE(hider.ok());
+  hider.WatchMaps();
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
+  window = hider.UnmapNextMapped(20s);
+  ASSERT_NE(window, 0u) << "no window mapped";
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(program->Wait(0ms), std::nullopt) << testing::PrintToString(StderrLines());
+  EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  x->Map(window);
+  window = x->FindWindow(kTitle, 10s);
+  ASSERT_NE(window, 0u);
+  first = Shot();
+  ASSERT_TRUE(first.has_value()) << "no frame shown";
+  x->RequestClose(window);
+  ExpectCleanExit();
+}
+
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Destroy(window);

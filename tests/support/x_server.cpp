@@ -547,6 +547,30 @@ void XClient::Destroy(unsigned long window) {
   XSync(display_, False);
 }
 
+void XClient::WatchMaps() {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+unsigned long XClient::UnmapNextMapped(std::chrono::milliseconds within) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    if (XPending(display_) == 0) {
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      poll(&connection, 1, 10);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MapNotify && event.xmap.override_redirect == False) {
+      XUnmapWindow(display_, event.xmap.window);
+      XFlush(display_);
+      return event.xmap.window;
+    }
+  }
+  return 0;
+}
+
 void XClient::InternAtom(const std::string& name) {
   XInternAtom(display_, name.c_str(), False);
   XSync(display_, False);

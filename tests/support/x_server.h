@@ -158,6 +158,11 @@ class XClient {
   void Unmap(unsigned long window);
   void Map(unsigned long window);
   void Resize(unsigned long window, int width, int height);
+  // What a window manager that hides windows at once does: from WatchMaps
+  // on, the next top-level window mapped is unmapped as soon as its map is
+  // seen; its id, or 0 when none is mapped within `within`.
+  void WatchMaps();
+  unsigned long UnmapNextMapped(std::chrono::milliseconds within);
   // What another client may do to any window: destroy it.
   void Destroy(unsigned long window);
   // Makes the atom exist on the server, as a window manager's would.

@@ -219,6 +219,9 @@ bool EnsureVideo() {
 #endif
     return Fail(SDL_GetError());
   }
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    TakeXErrors();
+  }
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
   // Frames go to the server through the window layer's own queues (X11 and
   // Wayland). Where none can be made, SDL's window surface serves: its own

@@ -34,15 +34,13 @@ constinit int lossEndingCalls = 0;
 constinit std::uint32_t forgotten[16] = {};
 constinit std::size_t forgottenCount = 0;
 
-using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
-constinit XErrorHandlerFn previousErrorHandler = nullptr;
 constinit Display* watchedDisplay = nullptr;
 
 // An error saying that a window of ours no longer exists marks it gone (the
 // next look at the queue destroys it, as the platform does); errors about a
-// window already gone say nothing new. Any other error goes to the handler
-// that was there before.
-extern "C" int OnXError(Display* display, XErrorEvent* error) {
+// window already gone say nothing new. No error is printed or ends the
+// process.
+extern "C" int OnXError(Display*, XErrorEvent* error) {
   const auto xid = static_cast<std::uint32_t>(error->resourceid);
   for (std::size_t i = 0; i < forgottenCount; ++i) {
     if (forgotten[i] == xid) {
@@ -52,13 +50,12 @@ extern "C" int OnXError(Display* display, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) && MarkGoneOnServer(xid)) {
     return 0;
   }
-  // A window or drawable that is not ours (a window manager's frame that
-  // went with it) is no fault of the program's: Xlib's default handler
-  // would print and end the process.
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    return 0;
-  }
-  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+  // Any other error (a window or drawable that is not ours, a window
+  // manager's frame that went with it; a focus given to a window that a
+  // window manager unmapped meanwhile) is no fault of the program's: the
+  // handlers before ours (SDL's, then Xlib's default) would print and end
+  // the process.
+  return 0;
 }
 
 // Xlib's own handlers print a message and end the process at once. Ours
@@ -96,10 +93,12 @@ void GuardXConnecting() {
   XSetIOErrorHandler(OnIOError);  // Xlib's own prints and ends with 1
 }
 
+void TakeXErrors() { XSetErrorHandler(OnXError); }
+
 void WatchXConnection(const SDL_SysWMinfo& info) {
   if (!watching && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnIOError);
-    previousErrorHandler = XSetErrorHandler(OnXError);
+    XSetErrorHandler(OnXError);
     watchedDisplay = info.info.x11.display;
     XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
     watching = true;

@@ -15,6 +15,10 @@ namespace win32 {
 // While SDL connects: a server that goes away means no window, our one line
 // and E_FAIL, not Xlib's words.
 void GuardXConnecting();
+// Once SDL has connected, before any window is made: every X error reaches
+// the layer's handler, none the handlers before it (SDL's prints, then
+// Xlib's default prints and ends the process).
+void TakeXErrors();
 // Watches the X connection behind a window SDL describes (the first one):
 // errors about windows that are not ours, or that are gone, are dropped; a
 // server that goes away marks the display lost, and ends a wait on it.

@@ -318,6 +318,19 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   EXPECT_EQ(x->Class(xw).second, HILLS_APP_ID);  // the application's windows name it
 }
 
+// No window manager has run on this server, so the Motif hints' atom does
+// not exist yet: the window carries the no-decoration hint all the same, for
+// a window manager that starts after it.
+TEST_F(Win32Test, PopupAsksForNoBorderBeforeAnyWindowManagerRuns) {
+  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
+                           0, 800, 600, nullptr, nullptr, instance, nullptr);
+  windows.push_back(w);
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
+  ASSERT_NE(xw, 0u);
+  EXPECT_TRUE(x->Undecorated(xw));
+}
+
 // ---- showing and painting ---------------------------------------------------
 
 TEST_F(Win32Test, ShowCommands) {

@@ -236,6 +236,9 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     info.subsystem = SDL_SYSWM_UNKNOWN;
   }
   WatchConnection(info);
+  if ((flags & SDL_WINDOW_BORDERLESS) != 0) {
+    MarkBorderless(info);
+  }
   const backends::Opening opening = backends::OpenBackend(sdl, info);
   if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.

@@ -16,6 +16,15 @@ namespace win32 {
 
 namespace {
 
+// The Motif hints, as window managers read them: decorations, none. The
+// atom is made if no window manager made it yet, so that one that starts
+// later finds the hint (SDL sets it only where the atom exists already).
+void SetNoDecorations(Display* display, ::Window window) {
+  const long motif[5] = {1L << 1, 0, 0, 0, 0};
+  const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
 // What SDL listens to on the windows it makes: keys, pointer, focus,
 // exposure, its own properties and its structure (map, configure, destroy).
 constexpr long kEventMask = FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask |
@@ -65,15 +74,17 @@ void Describe(Display* display, Window window, const char* title, int x, int y, 
   XChangeProperty(display, window, AtomNamed(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&normal), 1);
   if ((flags & SDL_WINDOW_BORDERLESS) != 0) {
-    // The Motif hints, as window managers read them: decorations, none.
-    const long motif[5] = {1L << 1, 0, 0, 0, 0};
-    const Atom hints = AtomNamed(display, "_MOTIF_WM_HINTS");
-    XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif),
-                    5);
+    SetNoDecorations(display, window);
   }
 }
 
 }  // namespace
+
+void MarkBorderless(const SDL_SysWMinfo& info) {
+  if (info.subsystem == SDL_SYSWM_X11) {
+    SetNoDecorations(info.info.x11.display, info.info.x11.window);
+  }
+}
 
 SDL_Window* MakeOwnXWindow(SDL_Window* connected, const char* title, int x, int y, int width, int height,
                            Uint32 flags) {

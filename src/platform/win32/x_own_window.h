@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+struct SDL_SysWMinfo;
+
 namespace win32 {
 
 // An X window on the screen DISPLAY names, with what SDL gives the windows
@@ -14,6 +16,9 @@ namespace win32 {
 // cannot be made. `connected` is an SDL window on the same X connection;
 // `flags` are SDL_CreateWindow's, position SDL_WINDOWPOS_UNDEFINED centres it.
 SDL_Window* MakeOwnXWindow(SDL_Window* connected, const char* title, int x, int y, int width, int height, Uint32 flags);
+// Asks window managers for no decorations on the X window SDL describes,
+// whether or not one runs yet.
+void MarkBorderless(const SDL_SysWMinfo& info);
 // Destroys an SDL window, and the X window behind it where the layer made it
 // (SDL lets such a window go, but leaves it on the server). A close signal
 // ends any wait for the server.

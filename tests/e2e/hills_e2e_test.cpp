@@ -965,6 +965,40 @@ TEST_F(HillsTest, WindowUnmappedRightAfterItsMapRunsOn) {
   ExpectCleanExit();
 }
 
+// The program's resident memory, in KiB.
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+// A size is the server's: a configure event another client sends (40000 x
+// 40000) makes no frame of that size, and a real resize past what frames
+// may be (32767 x 32767) makes none either; the picture stays, and a close
+// signal still ends the run at once.
+TEST_F(HillsTest, HugeSizesMakeNoHugeFrames) {
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  x->SendConfigure(window, 40000, 40000);
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(ResidentKiB(program->pid()), 400 * 1024);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
+
+  // The screen cannot show a window that large whole (nor can the test read
+  // it back): the size goes back once the memory is seen.
+  x->Resize(window, 32767, 32767);
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(ResidentKiB(program->pid()), 400 * 1024);
+  ASSERT_EQ(program->Wait(0ms), std::nullopt);
+  x->Resize(window, 800, 600);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
+  program->Signal(SIGTERM);
+  ExpectCleanExit(1s);
+}
+
 TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   x->Destroy(window);

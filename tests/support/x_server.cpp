@@ -542,6 +542,18 @@ void XClient::Resize(unsigned long window, int width, int height) {
   XSync(display_, False);
 }
 
+void XClient::SendConfigure(unsigned long window, int width, int height) {
+  XEvent event{};
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.display = display_;
+  event.xconfigure.event = window;
+  event.xconfigure.window = window;
+  event.xconfigure.width = width;
+  event.xconfigure.height = height;
+  XSendEvent(display_, window, False, StructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
 void XClient::Destroy(unsigned long window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);

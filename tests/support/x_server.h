@@ -158,6 +158,9 @@ class XClient {
   void Unmap(unsigned long window);
   void Map(unsigned long window);
   void Resize(unsigned long window, int width, int height);
+  // What any client may send a window: a configure event of its own making
+  // (XSendEvent), which says nothing of the window's real size.
+  void SendConfigure(unsigned long window, int width, int height);
   // What a window manager that hides windows at once does: from WatchMaps
   // on, the next top-level window mapped is unmapped as soon as its map is
   // seen; its id, or 0 when none is mapped within `within`.

@@ -73,6 +73,12 @@ class X11Queue final : public Backend {
   int next = 0;
   int width = 0;
   int height = 0;
+  // The size last asked for and the window's size on the server then: a
+  // size comes from a configure event, which any client can send.
+  int askedWidth = 0;
+  int askedHeight = 0;
+  int serverWidth = 0;
+  int serverHeight = 0;
   bool gone = false;
   bool broken = false;
   // Plain puts: one round trip asked for after each frame, so that the
@@ -529,9 +535,51 @@ X11Queue::~X11Queue() {
   xcb_disconnect(connection);
 }
 
+namespace {
+
+// The most pixels a window's frames may have: an 8K screen's, and more.
+// Larger frames are not made (a window resized past it keeps the frames of
+// the size it had).
+constexpr std::int64_t kMostPixels = std::int64_t{8192} * 8192;
+
+// Turns the size the window layer believes into the window's size on the
+// server, asked of it once a new size is believed: a configure event that
+// another client sent says nothing of the window. False when the server
+// cannot say; a size beyond kMostPixels becomes the frames' present size,
+// where there are frames.
+bool SizeOnServer(X11Queue& q, int& width, int& height) {
+  if (width != q.askedWidth || height != q.askedHeight) {
+    xcb_get_geometry_reply_t* geometry = nullptr;
+    {
+      const win32::SignalEndsWait wait;  // the server's answer
+      geometry = xcb_get_geometry_reply(q.connection, xcb_get_geometry(q.connection, q.window), nullptr);
+    }
+    if (geometry == nullptr) {
+      return false;
+    }
+    q.askedWidth = width;
+    q.askedHeight = height;
+    q.serverWidth = geometry->width;
+    q.serverHeight = geometry->height;
+    std::free(geometry);
+  }
+  width = q.serverWidth;
+  height = q.serverHeight;
+  if (std::int64_t{width} * height > kMostPixels) {
+    if (q.imageCount == 0) {
+      return false;
+    }
+    width = q.width;
+    height = q.height;
+  }
+  return width > 0 && height > 0;
+}
+
+}  // namespace
+
 bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
   X11Queue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0) {
+  if (!Usable(q) || width <= 0 || height <= 0 || !SizeOnServer(q, width, height)) {
     return false;
   }
   // What the server has sent is read only when the next image is still
@@ -557,7 +605,7 @@ bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int w
 
 bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
   X11Queue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0) {
+  if (!Usable(q) || width <= 0 || height <= 0 || !SizeOnServer(q, width, height)) {
     return false;
   }
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, 1)) {

@@ -646,6 +646,19 @@ TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
   EndWithEscape();
 }
 
+// Twenty thousand focus events that another client made say nothing of the
+// focus: they cost the frames little, and Escape right after them is taken
+// at once (it waited more than a minute behind them).
+TEST_F(HillsTest, FloodOfForgedFocusEventsKeepsItResponsive) {
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  const int before = FrameShown(*first, 150000);
+  x->SendFocusEvents(window, 20000);
+  std::this_thread::sleep_for(300ms);
+  ExpectWholeFrameShown(before);
+  FocusAndPress({"key", "Escape"});
+  ExpectCleanExit();
+}
+
 TEST_F(HillsTest, CoveredAndUncoveredShowsWholeFramesAgain) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   const unsigned long cover = x->Cover(100, 100, 400, 300);

@@ -554,6 +554,19 @@ void XClient::SendConfigure(unsigned long window, int width, int height) {
   XSync(display_, False);
 }
 
+void XClient::SendFocusEvents(unsigned long window, int count) {
+  for (int i = 0; i < count; ++i) {
+    XEvent event{};
+    event.xfocus.type = i % 2 == 0 ? FocusIn : FocusOut;
+    event.xfocus.display = display_;
+    event.xfocus.window = window;
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    XSendEvent(display_, window, False, FocusChangeMask, &event);
+  }
+  XSync(display_, False);
+}
+
 void XClient::Destroy(unsigned long window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);

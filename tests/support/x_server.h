@@ -161,6 +161,8 @@ class XClient {
   // What any client may send a window: a configure event of its own making
   // (XSendEvent), which says nothing of the window's real size.
   void SendConfigure(unsigned long window, int width, int height);
+  // Focus events of its own making, FocusIn and FocusOut in turn.
+  void SendFocusEvents(unsigned long window, int count);
   // What a window manager that hides windows at once does: from WatchMaps
   // on, the next top-level window mapped is unmapped as soon as its map is
   // seen; its id, or 0 when none is mapped within `within`.

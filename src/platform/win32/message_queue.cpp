@@ -179,6 +179,7 @@ void ReadEvents() {
   });
   if (ask) {
     const LossEndsCall pumping;
+    DropForgedFocus();
     SDL_PumpEvents();
     CheckConnection();
   }

@@ -95,6 +95,27 @@ void GuardXConnecting() {
 
 void TakeXErrors() { XSetErrorHandler(OnXError); }
 
+namespace {
+
+extern "C" Bool IsForgedFocus(Display*, XEvent* event, XPointer) {
+  return (event->type == FocusIn || event->type == FocusOut) && event->xany.send_event ? True : False;
+}
+
+}  // namespace
+
+void DropForgedFocus() {
+  if (watchedDisplay == nullptr || DisplayLost()) {
+    return;
+  }
+  // What the connection holds unread is read first, without waiting.
+  if (XEventsQueued(watchedDisplay, QueuedAfterReading) == 0) {
+    return;
+  }
+  XEvent event;
+  while (XCheckIfEvent(watchedDisplay, &event, IsForgedFocus, nullptr) == True) {
+  }
+}
+
 void WatchXConnection(const SDL_SysWMinfo& info) {
   if (!watching && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnIOError);

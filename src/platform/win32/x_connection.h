@@ -19,6 +19,11 @@ void GuardXConnecting();
 // the layer's handler, none the handlers before it (SDL's prints, then
 // Xlib's default prints and ends the process).
 void TakeXErrors();
+// Before SDL reads the events: drops the focus events that another client
+// made (XSendEvent), which say nothing of the focus. The server's own focus
+// changes stay; a flood of forged ones (SDL asks the server for the
+// keyboard's state on each) would hold the frames back for seconds.
+void DropForgedFocus();
 // Watches the X connection behind a window SDL describes (the first one):
 // errors about windows that are not ours, or that are gone, are dropped; a
 // server that goes away marks the display lost, and ends a wait on it.

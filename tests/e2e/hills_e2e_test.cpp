@@ -486,6 +486,25 @@ TEST_F(HillsTest, FullServerRefusesWithOneLineOrShowsThePicture) {
 
 // A server that accepted the connection and then stopped never answers:
 // a close signal still ends the program, with the code of any close.
+// The server stopped at any moment while the window is being made (its
+// connection, its creation, its screens, its frames' memory, its map), then
+// a close signal: the end within a second, with 0.
+TEST_F(HillsTest, SignalWhileTheWindowIsMadeOnAStoppedServerEndsWithZero) {
+  for (int delay = 0; delay <= 120; delay += 8) {
+    SCOPED_TRACE("the server stopped " + std::to_string(delay) + " ms after the start");
+    test::Process starting({Binary()}, server->Env(), stderrPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    server->Stop();
+    std::this_thread::sleep_for(100ms);
+    starting.Signal(SIGTERM);
+    const auto code = starting.Wait(1s);
+    server->Continue();
+    ASSERT_TRUE(code.has_value()) << "SIGTERM did not end it within a second";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(HillsTest, SignalWhileConnectingToAStoppedServerEndsWithZero) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     test::VirtualX stopped;

@@ -177,8 +177,15 @@ void ReadEvents() {
       DestroyWindow(w);
     }
   });
-  if (ask) {
+  // After a close signal, the windows' close requests are on their way and
+  // the window system is not asked again: a wait begun now would end the
+  // process before them.
+  if (ask && !CloseAsked()) {
     const LossEndsCall pumping;
+    // SDL's pump can wait for the server (a round trip while it handles an
+    // event): a stopped server never answers, and a close signal meanwhile
+    // ends the process at once.
+    const SignalEndsWait wait;
     DropForgedFocus();
     SDL_PumpEvents();
     CheckConnection();

@@ -136,6 +136,8 @@ bool TakeCloseSignal() {
 
 bool CloseSignalPending() { return closeSignal != 0; }
 
+bool CloseAsked() { return closeAsked != 0; }
+
 void EndWaitsOnHangUp(int fd, const char* line) {
   const std::size_t length = std::min(std::strlen(line), hangUpLine.size());
   std::memcpy(hangUpLine.data(), line, length);

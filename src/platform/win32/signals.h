@@ -27,6 +27,9 @@ bool WaitUnderway();
 // True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();
+// True once a close signal came, for good (a wait begun after it ends the
+// process at once).
+bool CloseAsked();
 // The same, leaving the request for TakeCloseSignal.
 bool CloseSignalPending();
 // From now on, while a wait is underway, the socket `fd` being hung up (the

@@ -222,6 +222,10 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   const char* shownTitle = title != nullptr ? title : "";
   const int sdlWidth = width > 0 ? width : 1;
   const int sdlHeight = height > 0 ? height : 1;
+  // Making the window asks the window system and waits for its answers
+  // (SDL's, the screens', the back end's): a stopped server never gives
+  // them, and a close signal meanwhile ends the process at once.
+  std::optional<SignalEndsWait> making(std::in_place);
   SDL_Window* sdl = SDL_CreateWindow(shownTitle, sdlX, sdlY, sdlWidth, sdlHeight, flags);
   if (sdl == nullptr) {
     ReportWindowRefused();
@@ -252,6 +256,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     DestroySdlWindow(sdl);
     return nullptr;
   }
+  making.reset();
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
   Window& w = *slot;
   w = Window{};

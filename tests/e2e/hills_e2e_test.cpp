@@ -1037,6 +1037,18 @@ TEST_F(HillsTest, WindowDestroyedByAnotherClientEndsTheRunCleanly) {
   ExpectCleanExit();
 }
 
+// Another client takes the window into one of its own and destroys that:
+// the window goes with it, and the run ends as for a window destroyed
+// directly (SDL waited for ever for an unmap that never came).
+TEST_F(HillsTest, WindowGoneWithAnotherClientsWindowEndsTheRunCleanly) {
+  for (const bool shown : {false, false, true}) {
+    SCOPED_TRACE(shown ? "once a frame is shown" : "as soon as the window is found");
+    ASSERT_NO_FATAL_FAILURE(shown ? StartShowing() : Start());
+    x->ReparentAndDestroy(window);
+    ExpectCleanExit();
+  }
+}
+
 // ---- a server that refuses the first connection ------------------------------
 
 // Display :N first refuses, as a resetting server does: its abstract socket

@@ -567,6 +567,15 @@ void XClient::SendFocusEvents(unsigned long window, int count) {
   XSync(display_, False);
 }
 
+void XClient::ReparentAndDestroy(unsigned long window) {
+  const Window frame = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 900, 700, 0, 0, 0);
+  XMapWindow(display_, frame);
+  XReparentWindow(display_, window, frame, 0, 0);
+  XSync(display_, False);
+  XDestroyWindow(display_, frame);
+  XSync(display_, False);
+}
+
 void XClient::Destroy(unsigned long window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);

@@ -168,6 +168,9 @@ class XClient {
   // seen; its id, or 0 when none is mapped within `within`.
   void WatchMaps();
   unsigned long UnmapNextMapped(std::chrono::milliseconds within);
+  // What another client may do to any window: take it into a window of its
+  // own, then destroy that (and the window with it).
+  void ReparentAndDestroy(unsigned long window);
   // What another client may do to any window: destroy it.
   void Destroy(unsigned long window);
   // Makes the atom exist on the server, as a window manager's would.

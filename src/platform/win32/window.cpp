@@ -115,6 +115,12 @@ void FreeSlot(Window& w) {
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
+    if (w.gone) {
+      // SDL hides a window it believes shown before it destroys it, and
+      // waits for the server's word that it is unmapped: a window that went
+      // with another client's (which had reparented it) never gets one.
+      ExpectNoUnmap(w.xid);
+    }
     DestroySdlWindow(w.sdl);
     if (w.gone) {
       SettleErrors();  // SDL's requests on a window that no longer exists fail

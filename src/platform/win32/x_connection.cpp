@@ -103,6 +103,21 @@ extern "C" Bool IsForgedFocus(Display*, XEvent* event, XPointer) {
 
 }  // namespace
 
+void ExpectNoUnmap(std::uint32_t xid) {
+  if (watchedDisplay == nullptr || xid == 0 || DisplayLost()) {
+    return;
+  }
+  // An unmap of our own making at the head of the queue answers that wait;
+  // when nothing waits, SDL reads it later for a window it no longer knows.
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.send_event = True;
+  unmap.xunmap.display = watchedDisplay;
+  unmap.xunmap.event = xid;
+  unmap.xunmap.window = xid;
+  XPutBackEvent(watchedDisplay, &unmap);
+}
+
 void DropForgedFocus() {
   if (watchedDisplay == nullptr || DisplayLost()) {
     return;

@@ -19,6 +19,10 @@ void GuardXConnecting();
 // the layer's handler, none the handlers before it (SDL's prints, then
 // Xlib's default prints and ends the process).
 void TakeXErrors();
+// Before SDL destroys a window that the server no longer has: SDL would
+// wait for its unmap, which never comes, so the layer puts one where SDL
+// looks first.
+void ExpectNoUnmap(std::uint32_t xid);
 // Before SDL reads the events: drops the focus events that another client
 // made (XSendEvent), which say nothing of the focus. The server's own focus
 // changes stay; a flood of forged ones (SDL asks the server for the

@@ -3,6 +3,8 @@
 // requests come as a window manager's, pixels are read back from the screen.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -636,6 +638,55 @@ TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
   const auto code = program->Wait(kExitBudget);
   ASSERT_TRUE(code.has_value()) << "still running after the server went away";
   EXPECT_EQ(*code, 0);  // the windows were destroyed, and the program shut down the normal way
+  EXPECT_EQ(StderrLines(), (std::vector<std::string>{"hills: the connection to the display was lost"}));
+}
+
+// What a hostile client can do with the X-Resource extension: find every
+// connection of the process `pid` and make the server drop all but the one
+// that owns `keep` (the window). How many it dropped.
+int KillOtherConnections(const std::string& display, pid_t pid, unsigned long keep) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) {
+    return 0;
+  }
+  int count = 0;
+  XResClient* clients = nullptr;
+  XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
+  long idCount = 0;
+  XResClientIdValue* ids = nullptr;
+  int killed = 0;
+  if (XResQueryClients(d, &count, &clients) != 0 && XResQueryClientIds(d, 1, &all, &idCount, &ids) == Success) {
+    for (long i = 0; i < idCount; ++i) {
+      if (XResGetClientPid(&ids[i]) != pid) {
+        continue;
+      }
+      const XID base = ids[i].spec.client;
+      bool owner = false;
+      for (int c = 0; c < count; ++c) {
+        owner = owner || (clients[c].resource_base == base && (keep & ~clients[c].resource_mask) == base);
+      }
+      if (!owner) {
+        XKillClient(d, base);
+        ++killed;
+      }
+    }
+    XResClientIdsDestroy(idCount, ids);
+  }
+  XFree(clients);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return killed;
+}
+
+// The server drops the program's connections but the window's: the frames
+// can no longer reach it, which is the display's loss: one line and 0 (the
+// picture froze, the program spun, and Escape gave 1).
+TEST_F(HillsTest, OtherConnectionsDroppedAreTheDisplaysLoss) {
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  ASSERT_GE(KillOtherConnections(server->display(), program->pid(), window), 1);
+  const auto code = program->Wait(kExitBudget);
+  ASSERT_TRUE(code.has_value()) << "still running with its frames' connection gone";
+  EXPECT_EQ(*code, 0);
   EXPECT_EQ(StderrLines(), (std::vector<std::string>{"hills: the connection to the display was lost"}));
 }
 

@@ -55,6 +55,7 @@ class X11Queue final : public Backend {
   bool Fill(std::uint32_t colour, int width, int height) override;
   void Poll() override;
   bool WindowGone() const override { return gone; }
+  bool ConnectionLost() const override { return broken; }
 
   xcb_connection_t* connection = nullptr;
   xcb_window_t window = 0;

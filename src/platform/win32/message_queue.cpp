@@ -170,6 +170,12 @@ void ReadEvents() {
   ForEachWindow([ask](Window& w) {
     if (ask && w.backend != nullptr) {
       w.backend->Poll();
+      // The frames' connection is the display to the program: the server
+      // that dropped it (or went away) is lost, whatever SDL's connection
+      // still says. The loss is said and the windows go at the next look.
+      if (w.backend->ConnectionLost()) {
+        MarkDisplayLost();
+      }
     }
     if (GoneOnServer(w)) {
       w.gone = true;

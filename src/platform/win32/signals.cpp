@@ -138,6 +138,11 @@ bool CloseSignalPending() { return closeSignal != 0; }
 
 bool CloseAsked() { return closeAsked != 0; }
 
+void ForgetCloseSignals() {
+  closeSignal = 0;
+  closeAsked = 0;
+}
+
 void EndWaitsOnHangUp(int fd, const char* line) {
   const std::size_t length = std::min(std::strlen(line), hangUpLine.size());
   std::memcpy(hangUpLine.data(), line, length);

@@ -30,6 +30,9 @@ bool TakeCloseSignal();
 // True once a close signal came, for good (a wait begun after it ends the
 // process at once).
 bool CloseAsked();
+// Forgets every close signal so far: for a test that raises them and goes
+// on, so that its shut-down (and its report) is not ended at once.
+void ForgetCloseSignals();
 // The same, leaving the request for TakeCloseSignal.
 bool CloseSignalPending();
 // From now on, while a wait is underway, the socket `fd` being hung up (the

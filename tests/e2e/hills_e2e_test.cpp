@@ -660,7 +660,8 @@ int KillOtherConnections(const std::string& display, pid_t pid, unsigned long ke
       if (XResGetClientPid(&ids[i]) != pid) {
         continue;
       }
-      const XID base = ids[i].spec.client;
+      // A value starts with the client it names (its first member).
+      const XID base = reinterpret_cast<const XResClientIdSpec&>(ids[i]).client;
       bool owner = false;
       for (int c = 0; c < count; ++c) {
         owner = owner || (clients[c].resource_base == base && (keep & ~clients[c].resource_mask) == base);

@@ -453,19 +453,17 @@ TEST_F(HillsTest, OtherLibrariesSayNothing) {
   std::filesystem::remove_all(deep);
 }
 
-// A server that takes no more clients: with no room, or room for fewer
-// connections than the window needs, one line and E_FAIL; with room for the
-// window but not the present queue's own connection, the picture all the
-// same (through SDL's window surface) and nothing said.
+// A server that takes no more clients: with no room, one line and E_FAIL;
+// with room for one, the picture (the window and its frames share it).
 TEST_F(HillsTest, FullServerRefusesWithOneLineOrShowsThePicture) {
-  for (const int room : {0, 1, 2}) {
+  for (const int room : {0, 1}) {
     SCOPED_TRACE("room for " + std::to_string(room));
     test::VirtualX full(test::ServerOptions{"1024x768x24", {"-maxclients", "64"}, false});
     ASSERT_TRUE(full.ok());
     test::XClient watcher(full.display());  // the test's own, before the server is full
     const test::HeldConnections held(full.display(), room);
     ASSERT_LT(held.count(), 100u) << "the server took every connection";
-    if (room < 2) {
+    if (room == 0) {
       ExpectRefused(full.Env(), "cannot open a window");
     } else {
       program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, full.Env(), stderrPath);
@@ -642,51 +640,42 @@ TEST_F(HillsTest, ServerGoingAwayEndsTheProgramCleanly) {
 }
 
 // What a hostile client can do with the X-Resource extension: find every
-// connection of the process `pid` and make the server drop all but the one
-// that owns `keep` (the window). How many it dropped.
-int KillOtherConnections(const std::string& display, pid_t pid, unsigned long keep) {
+// connection of the process `pid`, and with `kill`, make the server drop
+// them. How many there were.
+int ConnectionsOf(const std::string& display, pid_t pid, bool kill) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) {
     return 0;
   }
-  int count = 0;
-  XResClient* clients = nullptr;
   XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
   long idCount = 0;
   XResClientIdValue* ids = nullptr;
-  int killed = 0;
-  if (XResQueryClients(d, &count, &clients) != 0 && XResQueryClientIds(d, 1, &all, &idCount, &ids) == Success) {
+  int found = 0;
+  if (XResQueryClientIds(d, 1, &all, &idCount, &ids) == Success) {
     for (long i = 0; i < idCount; ++i) {
       if (XResGetClientPid(&ids[i]) != pid) {
         continue;
       }
-      // A value starts with the client it names (its first member).
-      const XID base = reinterpret_cast<const XResClientIdSpec&>(ids[i]).client;
-      bool owner = false;
-      for (int c = 0; c < count; ++c) {
-        owner = owner || (clients[c].resource_base == base && (keep & ~clients[c].resource_mask) == base);
-      }
-      if (!owner) {
-        XKillClient(d, base);
-        ++killed;
+      ++found;
+      if (kill) {
+        // A value starts with the client it names (its first member).
+        XKillClient(d, reinterpret_cast<const XResClientIdSpec&>(ids[i]).client);
       }
     }
     XResClientIdsDestroy(idCount, ids);
   }
-  XFree(clients);
   XSync(d, False);
   XCloseDisplay(d);
-  return killed;
+  return found;
 }
 
-// The server drops the program's connections but the window's: the frames
-// can no longer reach it, which is the display's loss: one line and 0 (the
-// picture froze, the program spun, and Escape gave 1).
-TEST_F(HillsTest, OtherConnectionsDroppedAreTheDisplaysLoss) {
+// The window and its frames share one connection; the server dropping it
+// (the server itself still there) is the display's loss: one line and 0.
+TEST_F(HillsTest, OneConnectionWhoseLossIsTheDisplaysLoss) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
-  ASSERT_GE(KillOtherConnections(server->display(), program->pid(), window), 1);
+  ASSERT_EQ(ConnectionsOf(server->display(), program->pid(), true), 1);
   const auto code = program->Wait(kExitBudget);
-  ASSERT_TRUE(code.has_value()) << "still running with its frames' connection gone";
+  ASSERT_TRUE(code.has_value()) << "still running with its connection gone";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(StderrLines(), (std::vector<std::string>{"hills: the connection to the display was lost"}));
 }

@@ -6,15 +6,12 @@
 
 #include "backends/sdl_surface.h"
 #include "backends/wayland_queue.h"
-#include "backends/x11_queue.h"
 
 namespace backends {
 
 Opening OpenBackend(SDL_Window* window, const SDL_SysWMinfo& info) {
   Opening opening;
-  if (info.subsystem == SDL_SYSWM_X11) {
-    opening = OpenX11Queue(info);
-  } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+  if (info.subsystem == SDL_SYSWM_WAYLAND) {
     opening.backend = OpenWaylandQueue(info);
   }
   if (opening.backend == nullptr && opening.unsupportedDepth == 0 && !opening.outOfMemory) {

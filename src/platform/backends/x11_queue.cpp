@@ -6,9 +6,6 @@
 // server sends on this connection is read here, never printed.
 #include "backends/x11_queue.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -18,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,9 +26,8 @@
 #include "backends/stale.h"
 #include "backends/x11_images.h"
 #include "internal/frame_copy.h"
-#include "win32/quiet_stderr.h"
 #include "win32/signals.h"
-#include "win32/video.h"
+#include "x11/connection.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,15 +44,15 @@ enum class Memory { Unknown, FileDescriptor, SystemV, Plain };
 
 }  // namespace
 
-class X11Queue final : public Backend {
+class X11Queue final : public Backend, public x11::EventTaker {
  public:
-  X11Queue() = default;
+  X11Queue() { x11::AddTaker(this); }
   ~X11Queue() override;
   bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
   bool Fill(std::uint32_t colour, int width, int height) override;
-  void Poll() override;
   bool WindowGone() const override { return gone; }
-  bool ConnectionLost() const override { return broken; }
+  bool ConnectionLost() const override { return broken || x11::Lost(); }
+  bool Take(const xcb_generic_event_t& event) override;
 
   xcb_connection_t* connection = nullptr;
   xcb_window_t window = 0;
@@ -74,12 +71,6 @@ class X11Queue final : public Backend {
   int next = 0;
   int width = 0;
   int height = 0;
-  // The size last asked for and the window's size on the server then: a
-  // size comes from a configure event, which any client can send.
-  int askedWidth = 0;
-  int askedHeight = 0;
-  int serverWidth = 0;
-  int serverHeight = 0;
   bool gone = false;
   bool broken = false;
   // Plain puts: one round trip asked for after each frame, so that the
@@ -90,52 +81,12 @@ class X11Queue final : public Backend {
 
 namespace {
 
-void Handle(X11Queue& q, xcb_generic_event_t* event) {
-  if (event->response_type == 0) {
-    const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
-    PutFailed(q.images, error->full_sequence);
-    if ((error->error_code == kBadWindow || error->error_code == kBadDrawable) && error->resource_id == q.window) {
-      q.gone = true;
-    }
-    return;
-  }
-  if (q.completion != 0 && (event->response_type & 0x7F) == q.completion) {
-    Completed(q.images, reinterpret_cast<const xcb_shm_completion_event_t*>(event)->shmseg);
-  }
-}
+// How long a wait for the server to give an image back lasts: a server
+// that keeps them longer (stopped, or far behind) loses that frame, and the
+// program goes on to its messages.
+constexpr int kImageWaitMilliseconds = 100;
 
-// Handles what has arrived; with `wait`, waits until something does (or a
-// close signal asks the program to end). False when the connection is gone
-// or the wait was given up.
-bool Pump(X11Queue& q, bool wait) {
-  for (;;) {
-    xcb_generic_event_t* event = xcb_poll_for_event(q.connection);
-    if (event != nullptr) {
-      Handle(q, event);
-      std::free(event);
-      if (wait) {
-        return true;
-      }
-      continue;
-    }
-    if (xcb_connection_has_error(q.connection) != 0) {
-      q.broken = true;
-      return false;
-    }
-    if (!wait) {
-      return true;
-    }
-    // A server that has stopped answering must not keep a signal from
-    // ending the program: the wait looks up every tenth of a second.
-    pollfd fd{xcb_get_file_descriptor(q.connection), POLLIN, 0};
-    poll(&fd, 1, 100);
-    if (win32::CloseSignalPending()) {
-      return false;
-    }
-  }
-}
-
-bool Usable(const X11Queue& q) { return !q.gone && !q.broken; }
+bool Usable(const X11Queue& q) { return !q.gone && !q.ConnectionLost(); }
 
 void FreeImages(X11Queue& q) {
   for (int i = 0; i < q.imageCount; ++i) {
@@ -161,6 +112,22 @@ void FreeImages(X11Queue& q) {
   q.staging.reset();
 }
 
+// How long the server may take to say whether it attached an image.
+constexpr int kAttachMilliseconds = 5000;
+
+// Whether the server attached the memory of `request`: asked once it has
+// answered a later request, so that the check waits for nothing. A server
+// that does not answer in time (or a close signal) counts as a refusal; a
+// segment it attaches later is detached with the connection.
+bool Attached(X11Queue& q, xcb_void_cookie_t request) {
+  if (!x11::Settle(kAttachMilliseconds)) {
+    return false;
+  }
+  xcb_generic_error_t* error = xcb_request_check(q.connection, request);
+  std::free(error);
+  return error == nullptr;
+}
+
 // Memory the server reads without a copy; false when it cannot attach it.
 bool AttachByDescriptor(X11Queue& q, Image& image) {
   void* pixels = nullptr;
@@ -169,12 +136,8 @@ bool AttachByDescriptor(X11Queue& q, Image& image) {
     return false;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
-  const win32::SignalEndsWait wait;  // the server's answer
   // XCB sends the descriptor with the request and closes it then.
-  xcb_generic_error_t* error =
-      xcb_request_check(q.connection, xcb_shm_attach_fd_checked(q.connection, segment, fd, /*read_only=*/1));
-  if (error != nullptr) {
-    std::free(error);
+  if (!Attached(q, xcb_shm_attach_fd_checked(q.connection, segment, fd, /*read_only=*/1))) {
     munmap(pixels, image.bytes);
     return false;
   }
@@ -200,11 +163,7 @@ bool AttachSystemV(X11Queue& q, Image& image) {
   // behind in the system.
   shmctl(id, IPC_RMID, nullptr);
   const xcb_shm_seg_t segment = xcb_generate_id(q.connection);
-  const win32::SignalEndsWait wait;  // the server's answer
-  xcb_generic_error_t* error = xcb_request_check(
-      q.connection, xcb_shm_attach_checked(q.connection, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
-  if (error != nullptr) {
-    std::free(error);
+  if (!Attached(q, xcb_shm_attach_checked(q.connection, segment, static_cast<std::uint32_t>(id), /*read_only=*/1))) {
     shmdt(pixels);
     return false;
   }
@@ -303,8 +262,19 @@ void Grow(X11Queue& q) {
 // The next image, once the server is done with it.
 Image* NextImage(X11Queue& q) {
   Image& image = q.images[q.next];
-  while (image.inFlight) {
-    if (!Pump(q, true)) {
+  if (image.inFlight) {
+    x11::ReadEvents();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kImageWaitMilliseconds);
+  while (image.inFlight && Usable(q)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const x11::Wake wake = x11::Wait(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
+      return nullptr;
+    }
+    x11::ReadEvents();
+    if (wake == x11::Wake::TimedOut && image.inFlight) {
       return nullptr;
     }
   }
@@ -386,7 +356,7 @@ void Put(X11Queue& q, Image& image, const RECT& written) {
   } else {
     // Whole rows, in requests no longer than the server takes.
     const auto rowBytes = static_cast<std::size_t>(q.stride);
-    const std::size_t maxBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(q.connection)) * 4 - 64;
+    const std::size_t maxBytes = x11::MaximumRequestBytes() - 64;
     const int rowsPerPut = std::max<int>(1, static_cast<int>(maxBytes / rowBytes));
     for (int top = written.top; top < written.bottom; top += rowsPerPut) {
       const int rows = std::min(rowsPerPut, static_cast<int>(written.bottom) - top);
@@ -395,145 +365,118 @@ void Put(X11Queue& q, Image& image, const RECT& written) {
                     static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
                     image.data + static_cast<std::ptrdiff_t>(top) * q.stride);
     }
-    // Stay within kImages frames of the server: wait for the oldest round trip.
+    // Stay within kImages frames of the server: wait for the oldest round
+    // trip (a server that does not answer in time is waited for no more).
     if (q.roundTripCount == kImages) {
-      const win32::SignalEndsWait wait;
-      std::free(xcb_get_input_focus_reply(q.connection, xcb_get_input_focus_cookie_t{q.roundTrips[0]}, nullptr));
+      std::free(x11::AwaitReply(q.roundTrips[0], kImageWaitMilliseconds));
       std::copy(q.roundTrips + 1, q.roundTrips + kImages, q.roundTrips);
       --q.roundTripCount;
     }
     q.roundTrips[q.roundTripCount++] = xcb_get_input_focus(q.connection).sequence;
   }
-  xcb_flush(q.connection);
+  x11::Flush();
 }
 
 enum class Visual { Shown, Unsupported, Unknown };
 
-// How the visual of `window` stores pixels: a true-colour visual of 32 or 16
-// bits a pixel in this machine's byte order can show every frame (the
+// How pixels of `depth` on `visual` are stored: a true-colour visual of 32
+// or 16 bits a pixel in this machine's byte order can show every frame (the
 // 24-bit one as it stands, the others converted); others cannot.
-Visual FormatOf(xcb_connection_t* c, xcb_window_t window, PixelFormat& format, int& width, int& height) {
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  Visual result = Visual::Unknown;
-  if (geometry != nullptr && attributes != nullptr) {
-    result = Visual::Unsupported;
-    format.depth = geometry->depth;
-    width = geometry->width;
-    height = geometry->height;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    constexpr bool littleEndian = std::endian::native == std::endian::little;
-    const bool byteOrder =
-        setup->image_byte_order == (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
-    int bitsPerPixel = 0;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem != 0; xcb_format_next(&f)) {
-      if (f.data->depth == geometry->depth) {
-        bitsPerPixel = f.data->bits_per_pixel;
-        format.scanlinePad = f.data->scanline_pad;
-      }
-    }
-    const xcb_visualtype_t* visual = nullptr;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem != 0; xcb_screen_next(&s)) {
-      for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem != 0; xcb_depth_next(&d)) {
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
-          if (v.data->visual_id == attributes->visual) {
-            visual = v.data;
-          }
-        }
-      }
-    }
-    const bool trueColour = visual != nullptr && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                                                  visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
-    if (byteOrder && trueColour && (bitsPerPixel == 32 || bitsPerPixel == 16) && format.scanlinePad >= 8) {
-      format.bytesPerPixel = bitsPerPixel / 8;
-      format.red = ChannelOf(visual->red_mask);
-      format.green = ChannelOf(visual->green_mask);
-      format.blue = ChannelOf(visual->blue_mask);
-      const std::uint32_t rgb = visual->red_mask | visual->green_mask | visual->blue_mask;
-      const std::uint32_t all = geometry->depth >= 32 ? 0xFFFFFFFFu : (1u << geometry->depth) - 1u;
-      format.opaque = all & ~rgb;
-      format.native = bitsPerPixel == 32 && visual->red_mask == 0xFF0000u && visual->green_mask == 0xFF00u &&
-                      visual->blue_mask == 0xFFu && format.opaque == 0;
-      const bool channels = format.red.bits > 0 && format.green.bits > 0 && format.blue.bits > 0 &&
-                            format.red.bits <= 16 && format.green.bits <= 16 && format.blue.bits <= 16;
-      result = channels ? Visual::Shown : Visual::Unsupported;
+bool FormatOf(const xcb_visualtype_t& visual, int depth, PixelFormat& format) {
+  format.depth = static_cast<std::uint8_t>(depth);
+  const xcb_setup_t* setup = xcb_get_setup(x11::Connection());
+  constexpr bool littleEndian = std::endian::native == std::endian::little;
+  const bool byteOrder =
+      setup->image_byte_order == (littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
+  int bitsPerPixel = 0;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem != 0; xcb_format_next(&f)) {
+    if (f.data->depth == depth) {
+      bitsPerPixel = f.data->bits_per_pixel;
+      format.scanlinePad = f.data->scanline_pad;
     }
   }
-  std::free(geometry);
-  std::free(attributes);
-  return result;
-}
-
-bool LocalConnection(xcb_connection_t* c) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-         address.ss_family == AF_UNIX;
+  const bool trueColour =
+      visual._class == XCB_VISUAL_CLASS_TRUE_COLOR || visual._class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+  if (!byteOrder || !trueColour || (bitsPerPixel != 32 && bitsPerPixel != 16) || format.scanlinePad < 8) {
+    return false;
+  }
+  format.bytesPerPixel = bitsPerPixel / 8;
+  format.red = ChannelOf(visual.red_mask);
+  format.green = ChannelOf(visual.green_mask);
+  format.blue = ChannelOf(visual.blue_mask);
+  const std::uint32_t rgb = visual.red_mask | visual.green_mask | visual.blue_mask;
+  const std::uint32_t all = depth >= 32 ? 0xFFFFFFFFu : (1u << depth) - 1u;
+  format.opaque = all & ~rgb;
+  format.native = bitsPerPixel == 32 && visual.red_mask == 0xFF0000u && visual.green_mask == 0xFF00u &&
+                  visual.blue_mask == 0xFFu && format.opaque == 0;
+  return format.red.bits > 0 && format.green.bits > 0 && format.blue.bits > 0 && format.red.bits <= 16 &&
+         format.green.bits <= 16 && format.blue.bits <= 16;
 }
 
 }  // namespace
 
-Opening OpenX11Queue(const SDL_SysWMinfo& info) {
-  if (info.subsystem != SDL_SYSWM_X11) {
-    return {};
-  }
-  // A stopped server keeps every answer waiting.
-  const win32::SignalEndsWait wait;
-  xcb_connection_t* c = nullptr;
-  {
-    // A server that takes no more clients says so on stderr through libxcb;
-    // the window then shows its frames through SDL's surface.
-    const win32::QuietStderr quiet;
-    c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
-  }
-  if (xcb_connection_has_error(c) != 0) {
-    xcb_disconnect(c);
-    return {};
+Opening OpenX11Queue(const X11Target& target) {
+  PixelFormat format;
+  if (!FormatOf(*target.visual, target.depth, format)) {
+    return {nullptr, target.depth, false};
   }
   auto* q = new (std::nothrow) X11Queue;
   if (q == nullptr) {
-    xcb_disconnect(c);
-    return {};
+    return {nullptr, 0, true};
   }
-  q->connection = c;
-  q->window = static_cast<xcb_window_t>(info.info.x11.window);
-  int width = 0;
-  int height = 0;
-  const Visual visual = FormatOf(c, q->window, q->format, width, height);
-  if (visual != Visual::Shown) {
-    const int depth = q->format.depth;
-    delete q;
-    return {nullptr, visual == Visual::Unsupported ? depth : 0, false};
-  }
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-  if (shm != nullptr && shm->present != 0) {
-    xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-    if (version != nullptr) {
-      q->shmPresent = true;
-      // Descriptors pass only over a local socket, not to a remote display.
-      q->shmFd = (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2)) &&
-                 LocalConnection(c);
-      q->completion = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
-      std::free(version);
-    }
-  }
-  q->gc = xcb_generate_id(c);
+  q->connection = x11::Connection();
+  q->window = target.window;
+  q->format = format;
+  const x11::SharedMemory& shm = x11::Shm();
+  q->shmPresent = shm.present;
+  q->shmFd = shm.byDescriptor;
+  q->completion = shm.completion;
+  q->gc = xcb_generate_id(q->connection);
   const std::uint32_t noExposures = 0;
-  xcb_create_gc(c, q->gc, q->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  xcb_create_gc(q->connection, q->gc, q->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
   // A window with no memory for even one frame fails now, not at its first frame.
-  if (!Allocate(*q, width, height, 1)) {
+  if (!Allocate(*q, target.width, target.height, 1)) {
     delete q;
     return {nullptr, 0, true};
   }
   return {q, 0, false};
 }
 
+bool X11Queue::Take(const xcb_generic_event_t& event) {
+  if (event.response_type == 0) {
+    const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+    if ((error.error_code == kBadWindow || error.error_code == kBadDrawable) && error.resource_id == window) {
+      gone = true;
+      return false;  // the window's too
+    }
+    for (const Image& image : images) {
+      if (image.inFlight && image.putSequence == error.full_sequence) {
+        PutFailed(images, error.full_sequence);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (completion != 0 && (event.response_type & 0x7F) == completion) {
+    const auto segment = reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg;
+    for (const Image& image : images) {
+      if (image.segment != 0 && image.segment == segment) {
+        Completed(images, segment);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Images the server may still be reading stay valid for it: its own mapping
 // or its copy outlives ours.
 X11Queue::~X11Queue() {
+  x11::RemoveTaker(this);
   FreeImages(*this);
-  xcb_disconnect(connection);
+  if (!x11::Lost()) {
+    xcb_free_gc(connection, gc);
+  }
 }
 
 namespace {
@@ -543,29 +486,9 @@ namespace {
 // the size it had).
 constexpr std::int64_t kMostPixels = std::int64_t{8192} * 8192;
 
-// Turns the size the window layer believes into the window's size on the
-// server, asked of it once a new size is believed: a configure event that
-// another client sent says nothing of the window. False when the server
-// cannot say; a size beyond kMostPixels becomes the frames' present size,
-// where there are frames.
-bool SizeOnServer(X11Queue& q, int& width, int& height) {
-  if (width != q.askedWidth || height != q.askedHeight) {
-    xcb_get_geometry_reply_t* geometry = nullptr;
-    {
-      const win32::SignalEndsWait wait;  // the server's answer
-      geometry = xcb_get_geometry_reply(q.connection, xcb_get_geometry(q.connection, q.window), nullptr);
-    }
-    if (geometry == nullptr) {
-      return false;
-    }
-    q.askedWidth = width;
-    q.askedHeight = height;
-    q.serverWidth = geometry->width;
-    q.serverHeight = geometry->height;
-    std::free(geometry);
-  }
-  width = q.serverWidth;
-  height = q.serverHeight;
+// The frames' size for a client area of `width` x `height`: a size beyond
+// kMostPixels keeps the frames' present size, where there are frames.
+bool FrameSize(const X11Queue& q, int& width, int& height) {
   if (std::int64_t{width} * height > kMostPixels) {
     if (q.imageCount == 0) {
       return false;
@@ -580,7 +503,7 @@ bool SizeOnServer(X11Queue& q, int& width, int& height) {
 
 bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
   X11Queue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0 || !SizeOnServer(q, width, height)) {
+  if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
   // What the server has sent is read only when the next image is still
@@ -606,7 +529,7 @@ bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int w
 
 bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
   X11Queue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0 || !SizeOnServer(q, width, height)) {
+  if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, 1)) {
@@ -626,12 +549,6 @@ bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
   LackWholeFrame(std::span(q.images, static_cast<std::size_t>(q.imageCount)));  // this one's included
   Put(q, *image, RECT{0, 0, width, height});
   return Usable(q);
-}
-
-void X11Queue::Poll() {
-  if (!broken) {
-    Pump(*this, false);
-  }
 }
 
 }  // namespace backends

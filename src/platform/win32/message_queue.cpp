@@ -1,6 +1,7 @@
 // The message queue. Posted messages wait in a ring in the order they came;
 // the window system's events are read only when no posted message waits,
-// and only as many as the ring has room for (the rest wait in SDL's queue).
+// and only as many as the ring has room for (the rest wait in the window
+// system's queue).
 // Events that the platform sends rather than posts (size, move, activation)
 // reach the window procedure from inside PeekMessage, as they do there.
 #include "win32/message_queue.h"
@@ -15,7 +16,8 @@
 #include "win32/signals.h"
 #include "win32/video.h"
 #include "win32/window.h"
-#include "win32/x_connection.h"
+#include "windowing/native_window.h"
+#include "x11/window.h"
 
 namespace win32 {
 
@@ -58,8 +60,91 @@ bool Matches(const MSG& msg, HWND window, UINT first, UINT last) {
   return windowOk && rangeOk;
 }
 
+// Milliseconds since the first message was made.
+DWORD Ticks() {
+  static const auto start = std::chrono::steady_clock::now();
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
 MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return MSG{window, message, wParam, lParam, static_cast<DWORD>(SDL_GetTicks()), POINT{0, 0}};
+  return MSG{window, message, wParam, lParam, Ticks(), POINT{0, 0}};
+}
+
+// A new client-area size: the class asks for a whole redraw on any change.
+void Resized(Window& w, int width, int height) {
+  if (width != w.width || height != w.height) {
+    w.width = width;
+    w.height = height;
+    w.Redraw();
+    Send(w, WM_SIZE, w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w.width, w.height));
+  }
+}
+
+void Minimized(Window& w) {
+  if (!w.minimized) {
+    w.minimized = true;
+    Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
+  }
+}
+
+void Restored(Window& w) {
+  if (w.minimized || w.maximized) {
+    w.minimized = false;
+    w.maximized = false;
+    Send(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w.width, w.height));
+  }
+  w.Redraw();
+}
+
+void Focused(Window& w, bool in) {
+  Send(w, WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
+  if (w.used) {
+    Send(w, in ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+  }
+}
+
+// An event of a window the layer speaks to itself.
+void NativeEvent(const windowing::Event& event) {
+  Window* w = FromNative(event.window);
+  if (w == nullptr) {
+    return;
+  }
+  switch (event.kind) {
+    case windowing::EventKind::Close:
+      Post(HandleOf(*w), WM_CLOSE, 0, 0);
+      break;
+    case windowing::EventKind::Exposed:
+      w->Redraw();
+      break;
+    case windowing::EventKind::Resized:
+      Resized(*w, event.width, event.height);
+      break;
+    case windowing::EventKind::Moved:
+      w->x = event.x;
+      w->y = event.y;
+      Send(*w, WM_MOVE, 0, MAKELPARAM(w->x, w->y));
+      break;
+    case windowing::EventKind::Minimized:
+      Minimized(*w);
+      break;
+    case windowing::EventKind::Restored:
+      Restored(*w);
+      break;
+    case windowing::EventKind::FocusGained:
+    case windowing::EventKind::FocusLost:
+      Focused(*w, event.kind == windowing::EventKind::FocusGained);
+      break;
+    case windowing::EventKind::Key: {
+      UINT message = 0;
+      WPARAM key = 0;
+      LPARAM lParam = 0;
+      if (KeyMessage(event.key, message, key, lParam)) {
+        Post(HandleOf(*w), message, key, lParam);
+      }
+      break;
+    }
+  }
 }
 
 void WindowEvent(const SDL_WindowEvent& event) {
@@ -75,13 +160,7 @@ void WindowEvent(const SDL_WindowEvent& event) {
       w->Redraw();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (event.data1 != w->width || event.data2 != w->height) {
-        // The class asks for a whole redraw on any change of size.
-        w->width = event.data1;
-        w->height = event.data2;
-        w->Redraw();
-        Send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w->width, w->height));
-      }
+      Resized(*w, event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MOVED:
       w->x = event.data1;
@@ -89,10 +168,7 @@ void WindowEvent(const SDL_WindowEvent& event) {
       Send(*w, WM_MOVE, 0, MAKELPARAM(w->x, w->y));
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      if (!w->minimized) {
-        w->minimized = true;
-        Send(*w, WM_SIZE, SIZE_MINIMIZED, 0);
-      }
+      Minimized(*w);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->maximized = true;
@@ -102,24 +178,11 @@ void WindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-      if (w->minimized || w->maximized) {
-        w->minimized = false;
-        w->maximized = false;
-        Send(*w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->width, w->height));
-      }
-      w->Redraw();
+      Restored(*w);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Send(*w, WM_ACTIVATE, WA_ACTIVE, 0);
-      if (w->used) {
-        Send(*w, WM_SETFOCUS, 0, 0);
-      }
-      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      Send(*w, WM_ACTIVATE, WA_INACTIVE, 0);
-      if (w->used) {
-        Send(*w, WM_KILLFOCUS, 0, 0);
-      }
+      Focused(*w, event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
       break;
     default:
       break;
@@ -152,7 +215,8 @@ void ReadEvents() {
   if (TakeCloseSignal()) {
     ForEachWindow([](Window& w) { Post(HandleOf(w), WM_CLOSE, 0, 0); });
   }
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+  const bool x11 = UsesX11();
+  if (!x11 && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     return;
   }
   // Windows go with the window system: each is destroyed, with its messages.
@@ -179,20 +243,28 @@ void ReadEvents() {
     }
     if (GoneOnServer(w)) {
       w.gone = true;
-      ForgetXWindow(w.xid);
       DestroyWindow(w);
     }
   });
+  if (x11) {
+    // Reading what the server sent waits for nothing.
+    if (ask) {
+      x11::Pump();
+      CheckConnection();
+    }
+    windowing::Event event;
+    while (count + kEventRoom <= kCapacity && x11::NextEvent(event)) {
+      NativeEvent(event);
+    }
+    return;
+  }
   // After a close signal, the windows' close requests are on their way and
   // the window system is not asked again: a wait begun now would end the
   // process before them.
   if (ask && !CloseAsked()) {
-    const LossEndsCall pumping;
-    // SDL's pump can wait for the server (a round trip while it handles an
-    // event): a stopped server never answers, and a close signal meanwhile
-    // ends the process at once.
+    // SDL's pump can wait for the compositor: a close signal meanwhile ends
+    // the process at once.
     const SignalEndsWait wait;
-    DropForgedFocus();
     SDL_PumpEvents();
     CheckConnection();
   }

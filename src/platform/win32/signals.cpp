@@ -31,12 +31,29 @@ constinit volatile std::sig_atomic_t waitsUnderway = 0;
 // end the process at once rather than begin.
 constinit volatile std::sig_atomic_t closeAsked = 0;
 
+// Written to by the close signals' handler, so that a wait on the window
+// system's descriptor can wait on this one too and end at once.
+constinit int closePipe[2] = {-1, -1};
+
 extern "C" void OnCloseSignal(int) {
   if (waitsUnderway != 0) {
     _exit(0);
   }
   closeSignal = 1;
   closeAsked = 1;
+  if (closePipe[1] >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(closePipe[1], &byte, 1);  // full: it is readable already
+    errno = saved;
+  }
+}
+
+// Empties the close signals' pipe.
+void DrainClosePipe() {
+  char bytes[64];
+  while (closePipe[0] >= 0 && read(closePipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 // SDL waits for a compositor in loops that dispatch the connection until an
@@ -82,6 +99,9 @@ void InstallCloseSignals() {
     return;
   }
   closeSignalsInstalled = true;
+  if (closePipe[0] < 0 && pipe2(closePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    closePipe[0] = closePipe[1] = -1;  // waits then end on their timeouts only
+  }
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
@@ -141,7 +161,10 @@ bool CloseAsked() { return closeAsked != 0; }
 void ForgetCloseSignals() {
   closeSignal = 0;
   closeAsked = 0;
+  DrainClosePipe();
 }
+
+int CloseSignalDescriptor() { return closePipe[0]; }
 
 void EndWaitsOnHangUp(int fd, const char* line) {
   const std::size_t length = std::min(std::strlen(line), hangUpLine.size());

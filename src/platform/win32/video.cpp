@@ -1,10 +1,10 @@
-// Video start-up: chooses the window system's driver, so that SDL never
-// falls back silently to its offscreen or dummy drivers, has a Wayland
-// compositor asked what it offers before SDL meets it (wayland_probe.cpp),
-// sets up the window surface SDL gives where no queue of ours can be made,
-// and keeps SDL's own signal handlers out (signals.cpp has the process's).
-// Then it watches the connection for the display going away
-// (x_connection.cpp for X11).
+// Video start-up: chooses the window system, X11 (spoken to directly, in
+// x11/) or Wayland (through SDL, never falling back silently to its
+// offscreen or dummy drivers), has a Wayland compositor asked what it
+// offers before SDL meets it (wayland_probe.cpp), sets up the window surface
+// SDL gives where no queue of ours can be made, and keeps SDL's own signal
+// handlers out (signals.cpp has the process's). Then it watches the
+// connection for the display going away.
 #include "win32/video.h"
 
 #include <SDL.h>
@@ -24,7 +24,7 @@
 #include "win32/signals.h"
 #include "win32/wayland_probe.h"
 #include "win32/window.h"
-#include "win32/x_connection.h"
+#include "x11/connection.h"
 
 namespace win32 {
 
@@ -34,6 +34,7 @@ constinit bool videoReady = false;
 constinit bool failureReported = false;
 constinit bool displayLost = false;
 constinit bool waylandInUse = false;
+constinit bool x11InUse = false;
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
 constinit wl_display* watchedWayland = nullptr;
 #endif
@@ -179,18 +180,19 @@ bool EnsureVideo() {
   setenv("SDL_VIDEO_X11_WMCLASS", HILLS_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
   InstallCloseSignals();
-  const SignalEndsWait connecting;
-  // What Xlib, libxcb and libwayland say while SDL connects (a server's
-  // refusal, a missing extension, a socket path too long) is theirs; the one
-  // line is ours.
-  bool connected = false;
   if (x11) {
     char refusal[224];
-    if (XCookieFileRefusal(refusal, sizeof refusal)) {
+    if (!x11::Connect(refusal, sizeof refusal)) {
       return Fail(refusal);
     }
-    GuardXConnecting();
+    x11InUse = true;
+    videoReady = true;
+    return true;
   }
+  const SignalEndsWait connecting;
+  // What libwayland says while SDL connects (a socket path too long) is
+  // its; the one line is ours.
+  bool connected = false;
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   const CrashWhileConnecting guard(wayland, kCannotOpen);
 #endif
@@ -205,22 +207,12 @@ bool EnsureVideo() {
     }
   }
   if (!connected) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    // Why the X display refused, asked of libxcb, which tells more than SDL.
-    char refusal[224];
-    if (x11 && XDisplayRefusal(refusal, sizeof refusal)) {
-      return Fail(refusal);
-    }
-#endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
     if (wayland) {
       return FailUnreachable(true);  // it answered a moment ago
     }
 #endif
     return Fail(SDL_GetError());
-  }
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-    TakeXErrors();
   }
   SDL_StopTextInput();  // keys arrive as key events; characters come from TranslateMessage
   // Frames go to the server through the window layer's own queues (X11 and
@@ -236,7 +228,6 @@ bool EnsureVideo() {
 }
 
 void WatchConnection(const SDL_SysWMinfo& info) {
-  WatchXConnection(info);
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   if (watchedWayland == nullptr && info.subsystem == SDL_SYSWM_WAYLAND) {
     watchedWayland = info.info.wl.display;
@@ -252,6 +243,9 @@ void WatchConnection(const SDL_SysWMinfo& info) {
 }
 
 void CheckConnection() {
+  if (x11InUse && x11::Lost()) {
+    displayLost = true;
+  }
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
   // A compositor that has gone leaves an error on the connection; SDL goes on
   // pumping a dead socket.
@@ -275,6 +269,8 @@ void ReportWindowRefused() {
 
 bool DisplayLost() { return displayLost; }
 
+bool UsesX11() { return x11InUse; }
+
 void MarkDisplayLost() { displayLost = true; }
 
 void SayDisplayLost() {
@@ -292,6 +288,12 @@ void ShutDown() {
   // broken pipe again: what SDL holds goes with the process.
   if (displayLost) {
     SayDisplayLost();  // found gone where nothing said so yet
+    return;
+  }
+  if (x11InUse) {
+    ReleaseAllWindows();
+    x11::Disconnect();
+    x11InUse = false;
     return;
   }
   const SignalEndsWait wait;

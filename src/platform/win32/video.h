@@ -1,5 +1,6 @@
-// The connection to the window system through SDL's video subsystem, made
-// when the first window is created and closed when the program ends.
+// The connection to the window system (X11 of the layer's own, or Wayland
+// through SDL's video subsystem), made when the first window is created and
+// closed when the program ends.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ bool DisplayLost();
 void MarkDisplayLost();
 // Says so on stderr, once, when it has been.
 void SayDisplayLost();
+// True when the windows are X11's, spoken to by the layer itself.
+bool UsesX11();
 // Destroys what is left and disconnects; called by the start-up at exit.
 void ShutDown();
 

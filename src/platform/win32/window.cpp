@@ -1,9 +1,9 @@
-// Windows over SDL: creation with the platform's messages, destruction, the
-// show commands, the background brush, and presentation of frames into the
-// window's native software framebuffer.
+// Windows: creation with the platform's messages, destruction, the show
+// commands, the background brush, and presentation of frames, over the
+// window system in use (X11 spoken to directly, Wayland through SDL).
 //
 // Supported: top-level windows only (a parent and a menu are ignored), the
-// client area being the SDL window; WS_POPUP without WS_CAPTION is
+// client area being the window system's window; WS_POPUP without WS_CAPTION is
 // borderless, WS_THICKFRAME resizable. Creation sends WM_NCCREATE,
 // WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE and, for a visible window,
 // WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE,
@@ -25,8 +25,8 @@
 #include "win32/video.h"
 #include "win32/window_class.h"
 #include "win32/window_icon.h"
-#include "win32/x_connection.h"
-#include "win32/x_own_window.h"
+#include "windowing/native_window.h"
+#include "x11/window.h"
 
 namespace win32 {
 
@@ -40,91 +40,68 @@ constinit std::array<Window, kMaxWindows> windows{};
 
 LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
 
-// An SDL call on a window that can wait for the window system (a map, an
-// unmap): a close signal during it ends the process.
-void OnWindowSystem(void (*call)(SDL_Window*), SDL_Window* window) {
+enum class Showing { Show, Hide, Minimize, Maximize, Restore };
+
+// Asks the window system to show, hide, minimise, maximise or restore the
+// window. SDL's calls can wait for the window system (a map, an unmap): a
+// close signal during one ends the process.
+void Ask(Window& w, Showing what) {
+  if (w.native != nullptr) {
+    switch (what) {
+      case Showing::Show:
+        w.native->Show();
+        break;
+      case Showing::Hide:
+        w.native->Hide();
+        break;
+      case Showing::Minimize:
+        w.native->Minimize();
+        break;
+      case Showing::Maximize:
+        w.native->Maximize();
+        break;
+      case Showing::Restore:
+        w.native->Restore();
+        break;
+    }
+    return;
+  }
   const SignalEndsWait wait;
-  call(window);
+  switch (what) {
+    case Showing::Show:
+      SDL_ShowWindow(w.sdl);
+      break;
+    case Showing::Hide:
+      SDL_HideWindow(w.sdl);
+      break;
+    case Showing::Minimize:
+      SDL_MinimizeWindow(w.sdl);
+      break;
+    case Showing::Maximize:
+      SDL_MaximizeWindow(w.sdl);
+      break;
+    case Showing::Restore:
+      SDL_RestoreWindow(w.sdl);
+      break;
+  }
 }
 
-// A point of SDL's display `index` that no display before it holds, if any.
-std::optional<SDL_Point> PointOfItsOwn(int index) {
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(index, &bounds) != 0) {
-    return std::nullopt;
-  }
-  const int right = bounds.x + bounds.w - 1;
-  const int bottom = bounds.y + bounds.h - 1;
-  for (const SDL_Point point : {SDL_Point{right, bottom}, SDL_Point{bounds.x, bottom}, SDL_Point{right, bounds.y},
-                                SDL_Point{bounds.x, bounds.y}}) {
-    bool held = false;
-    for (int before = 0; before < index && !held; ++before) {
-      SDL_Rect other;
-      held = SDL_GetDisplayBounds(before, &other) == 0 && SDL_PointInRect(&point, &other) == SDL_TRUE;
-    }
-    if (!held) {
-      return point;
-    }
-  }
-  return std::nullopt;
-}
-
-// SDL 2 opens a window on the display its centre falls in, and every X
-// screen's positions start at 0, 0: a window at the corner goes to the first
-// screen. Where DISPLAY names another (:0.1), the window is made again with
-// its centre on a point that only one of SDL's displays holds, one display
-// after another until the window is on the screen named, and then moved to
-// its place there. Where no display can be told apart so (an earlier screen
-// covers the one named wholly), the layer makes the X window on that screen
-// itself and hands it to SDL.
-SDL_Window* OnNamedScreen(SDL_Window* sdl, const char* title, int x, int y, int width, int height, Uint32 flags) {
-  const XScreens screens = XScreensOf(sdl);
-  if (screens.window == screens.named) {
-    return sdl;
-  }
-  for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display) {
-    const std::optional<SDL_Point> own = PointOfItsOwn(display);
-    if (!own) {
-      continue;
-    }
-    SDL_Window* other = SDL_CreateWindow(title, own->x - width / 2, own->y - height / 2, width, height, flags);
-    if (other == nullptr) {
-      continue;
-    }
-    if (XScreensOf(other).window == screens.named) {
-      DestroySdlWindow(sdl);
-      // Placed by default, it goes to the middle of its screen, as SDL places windows.
-      const bool placed = x != static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-      const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-      SDL_SetWindowPosition(other, placed ? x : centred, placed ? y : centred);
-      return other;
-    }
-    DestroySdlWindow(other);
-  }
-  SDL_Window* own = MakeOwnXWindow(sdl, title, x, y, width, height, flags);
-  if (own == nullptr) {
-    return sdl;  // the first screen's window serves
-  }
-  DestroySdlWindow(sdl);
-  return own;
+void DestroySdlWindow(SDL_Window* window) {
+  const SignalEndsWait wait;  // the server may keep SDL waiting
+  SDL_DestroyWindow(window);
 }
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
-  delete w.backend;
+  if (w.native != nullptr) {
+    delete w.native;  // its frames' queue with it
+  } else {
+    delete w.backend;
+  }
   // With the server gone SDL would wait for it forever: its window goes
   // with the process.
   if (w.sdl != nullptr && !DisplayLost()) {
-    if (w.gone) {
-      // SDL hides a window it believes shown before it destroys it, and
-      // waits for the server's word that it is unmapped: a window that went
-      // with another client's (which had reparented it) never gets one.
-      ExpectNoUnmap(w.xid);
-    }
     DestroySdlWindow(w.sdl);
-    if (w.gone) {
-      SettleErrors();  // SDL's requests on a window that no longer exists fail
-    }
   }
   if (w.windowClass != nullptr) {
     --w.windowClass->windows;
@@ -184,6 +161,15 @@ Window* FromSdlId(std::uint32_t id) {
   return nullptr;
 }
 
+Window* FromNative(const windowing::NativeWindow* native) {
+  for (Window& w : windows) {
+    if (w.used && !w.destroying && native != nullptr && w.native == native) {
+      return &w;
+    }
+  }
+  return nullptr;
+}
+
 LRESULT Send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
   return w.proc(HandleOf(w), message, wParam, lParam);
 }
@@ -214,42 +200,75 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     width = kDefaultWidth;
     height = kDefaultHeight;
   }
-  const int sdlX = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+  const char* shownTitle = title != nullptr ? title : "";
+  const int shownWidth = width > 0 ? width : 1;
+  const int shownHeight = height > 0 ? height : 1;
+  const bool borderless = (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION;
+  const bool resizable = (style & WS_THICKFRAME) != 0;
   // As on the platform, CW_USEDEFAULT in x places the window by default in
   // both directions, whatever y says.
-  const int sdlY = x == kUseDefault ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-  Uint32 flags = SDL_WINDOW_HIDDEN;
-  if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) {
-    flags |= SDL_WINDOW_BORDERLESS;
+  const bool placed = x != kUseDefault;
+  windowing::NativeWindow* native = nullptr;
+  SDL_Window* sdl = nullptr;
+  backends::Opening opening;
+  // Making the window may wait for the window system's answers: a close
+  // signal meanwhile ends the process at once where SDL makes it.
+  std::optional<SignalEndsWait> making;
+  if (UsesX11()) {
+    windowing::IconImage icons[16];
+    std::size_t iconCount = 0;
+    if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr && icon->data != nullptr) {
+      const auto* images = static_cast<const MODULE_ICON_IMAGE*>(icon->data);
+      for (int i = 0; i < icon->count && iconCount < std::size(icons); ++i) {
+        icons[iconCount++] = windowing::IconImage{images[i].width, images[i].height, images[i].pixels};
+      }
+    }
+    windowing::WindowSpec spec;
+    spec.title = shownTitle;
+    spec.placed = placed;
+    spec.x = x;
+    spec.y = y;
+    spec.width = shownWidth;
+    spec.height = shownHeight;
+    spec.borderless = borderless;
+    spec.resizable = resizable;
+    spec.icons = std::span<const windowing::IconImage>(icons, iconCount);
+    const x11::Made made = x11::MakeWindow(spec);
+    native = made.window;
+    opening.unsupportedDepth = made.unsupportedDepth;
+    opening.outOfMemory = made.outOfMemory;
+    if (native == nullptr && made.unsupportedDepth == 0 && !made.outOfMemory) {
+      ReportWindowRefused();
+      return nullptr;
+    }
+  } else {
+    making.emplace();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (borderless) {
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (resizable) {
+      flags |= SDL_WINDOW_RESIZABLE;
+    }
+    const int sdlX = placed ? x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    const int sdlY = placed ? y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    sdl = SDL_CreateWindow(shownTitle, sdlX, sdlY, shownWidth, shownHeight, flags);
+    if (sdl == nullptr) {
+      ReportWindowRefused();
+      return nullptr;
+    }
+    // What the window system knows of the window: its connection.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE) {
+      info.subsystem = SDL_SYSWM_UNKNOWN;
+    }
+    WatchConnection(info);
+    opening = backends::OpenBackend(sdl, info);
+    if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr && opening.backend != nullptr) {
+      SetWindowIcon(sdl, *icon);  // without one, the window system shows its default icon
+    }
   }
-  if ((style & WS_THICKFRAME) != 0) {
-    flags |= SDL_WINDOW_RESIZABLE;
-  }
-  const char* shownTitle = title != nullptr ? title : "";
-  const int sdlWidth = width > 0 ? width : 1;
-  const int sdlHeight = height > 0 ? height : 1;
-  // Making the window asks the window system and waits for its answers
-  // (SDL's, the screens', the back end's): a stopped server never gives
-  // them, and a close signal meanwhile ends the process at once.
-  std::optional<SignalEndsWait> making(std::in_place);
-  SDL_Window* sdl = SDL_CreateWindow(shownTitle, sdlX, sdlY, sdlWidth, sdlHeight, flags);
-  if (sdl == nullptr) {
-    ReportWindowRefused();
-    return nullptr;
-  }
-  sdl = OnNamedScreen(sdl, shownTitle, sdlX, sdlY, sdlWidth, sdlHeight, flags);
-
-  // What the window system knows of the window: its connection, its X window.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE) {
-    info.subsystem = SDL_SYSWM_UNKNOWN;
-  }
-  WatchConnection(info);
-  if ((flags & SDL_WINDOW_BORDERLESS) != 0) {
-    MarkBorderless(info);
-  }
-  const backends::Opening opening = backends::OpenBackend(sdl, info);
   if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
@@ -259,7 +278,9 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
       std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
     }
     ReportCannotOpen(why);
-    DestroySdlWindow(sdl);
+    if (sdl != nullptr) {
+      DestroySdlWindow(sdl);
+    }
     return nullptr;
   }
   making.reset();
@@ -273,20 +294,21 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.instance = instance;
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle;
+  w.native = native;
   w.sdl = sdl;
-  w.sdlId = SDL_GetWindowID(sdl);
-  SDL_GetWindowPosition(sdl, &w.x, &w.y);
+  if (native != nullptr) {
+    w.backend = &native->Frames();
+    w.x = native->x;
+    w.y = native->y;
+  } else {
+    w.backend = opening.backend;
+    w.sdlId = SDL_GetWindowID(sdl);
+    SDL_GetWindowPosition(sdl, &w.x, &w.y);
+  }
   w.width = width;
   w.height = height;
   w.Redraw();
-  w.backend = opening.backend;
-  w.xid = XWindowOf(info);
   ++windowClass->windows;
-  if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr) {
-    // Xlib keeps trying to send a large property to a server that went away.
-    const SignalEndsWait wait;
-    SetWindowIcon(sdl, info, *icon);  // without one, the window system shows its default icon
-  }
   const HWND hwnd = HandleOf(w);
 
   CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
@@ -340,7 +362,7 @@ bool ShowWindow(Window& w, int command) {
     case SW_HIDE:
       if (wasVisible) {
         Send(w, WM_SHOWWINDOW, FALSE, 0);
-        OnWindowSystem(SDL_HideWindow, w.sdl);
+        Ask(w, Showing::Hide);
         w.visible = false;
         w.style &= ~WS_VISIBLE;
       }
@@ -349,13 +371,12 @@ bool ShowWindow(Window& w, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
       if (!w.visible) {
-        MapOnX(w.xid);
-        OnWindowSystem(SDL_ShowWindow, w.sdl);
+        Ask(w, Showing::Show);
         w.visible = true;
         w.style |= WS_VISIBLE;
       }
       if (!w.minimized) {
-        OnWindowSystem(SDL_MinimizeWindow, w.sdl);
+        Ask(w, Showing::Minimize);
         w.minimized = true;
         w.style |= WS_MINIMIZE;
         Send(w, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -376,8 +397,7 @@ bool ShowWindow(Window& w, int command) {
   if (!w.visible) {
     w.visible = true;
     w.style |= WS_VISIBLE;
-    MapOnX(w.xid);
-    OnWindowSystem(SDL_ShowWindow, w.sdl);
+    Ask(w, Showing::Show);
     w.MarkStale();
     w.Invalidate(false);
     SendShowMessages(w);
@@ -389,14 +409,14 @@ bool ShowWindow(Window& w, int command) {
   const bool restore =
       command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWDEFAULT || command == SW_SHOWNOACTIVATE;
   if (command == SW_SHOWMAXIMIZED && !w.maximized) {
-    OnWindowSystem(SDL_MaximizeWindow, w.sdl);
+    Ask(w, Showing::Maximize);
     w.maximized = true;
     w.minimized = false;
     w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     w.MarkStale();
     Send(w, WM_SIZE, SIZE_MAXIMIZED, SizeParam(w));
   } else if (restore && (w.minimized || w.maximized)) {
-    OnWindowSystem(SDL_RestoreWindow, w.sdl);
+    Ask(w, Showing::Restore);
     w.minimized = false;
     w.maximized = false;
     w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
@@ -430,17 +450,9 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   return true;
 }
 
-bool MarkGoneOnServer(std::uint32_t xid) {
-  for (Window& w : windows) {
-    if (w.used && xid != 0 && w.xid == xid) {
-      w.gone = true;
-      return true;
-    }
-  }
-  return false;
+bool GoneOnServer(const Window& w) {
+  return w.gone || (w.native != nullptr && w.native->Gone()) || (w.backend != nullptr && w.backend->WindowGone());
 }
-
-bool GoneOnServer(const Window& w) { return w.gone || (w.backend != nullptr && w.backend->WindowGone()); }
 
 void ReleaseAllWindows() {
   for (Window& w : windows) {

@@ -1,4 +1,5 @@
-// Window records: one per window of the program, each behind an SDL window.
+// Window records: one per window of the program, each behind a window of the
+// window system (its own record of it, or an SDL window).
 // Handles are checked in one place, FromHandle, which turns an HWND into its
 // record or null; a handle of a destroyed window or a made-up one is never
 // dereferenced.
@@ -15,6 +16,9 @@ struct SDL_Window;
 
 namespace backends {
 class Backend;
+}
+namespace windowing {
+class NativeWindow;
 }
 
 namespace win32 {
@@ -33,14 +37,14 @@ struct Window {
   HINSTANCE instance{};
   DWORD style{};
   DWORD exStyle{};
-  SDL_Window* sdl{};
+  windowing::NativeWindow* native{};  // the window system's window, where the layer speaks to it itself
+  SDL_Window* sdl{};                  // else SDL's
   std::uint32_t sdlId{};
   int x{}, y{}, width{}, height{};  // the client area on the screen
   bool visible{};
   bool minimized{};
   bool maximized{};
-  backends::Backend* backend{};  // what its frames go to the screen through; the window's own
-  std::uint32_t xid{};           // the X window behind it, 0 when SDL does not show it through X11
+  backends::Backend* backend{};  // what its frames go to the screen through (the native window's, or its own)
   bool gone{};                   // the server destroyed it under us (another client did)
 
   // The update region, which is the whole client area or nothing.
@@ -94,6 +98,8 @@ HWND HandleOf(const Window& window);
 // The window behind an SDL window, unless its destruction is under way:
 // events of the window system reach no window that is going.
 Window* FromSdlId(std::uint32_t id);
+// The same for a window of the window system's own.
+Window* FromNative(const windowing::NativeWindow* native);
 // Every window not being destroyed, in turn; `f` may destroy the one it is given.
 template <class F>
 void ForEachWindow(F f);
@@ -106,14 +112,11 @@ LRESULT Send(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Paints the client area with `colour` (0x00RRGGBB), as the background brush does.
 void FillClient(Window& window, std::uint32_t colour);
 bool PresentFrame(Window& window, const void* source, const platform::FrameView& frame, const RECT& changed);
-// Marks the window whose X window is `xid` as destroyed by the server; false
-// when no window of ours is behind `xid`.
-bool MarkGoneOnServer(std::uint32_t xid);
 // True when the server destroyed the window under us (its X errors said so,
 // or its back end's): the next look at the queue destroys it here too.
 bool GoneOnServer(const Window& window);
-// Destroys every window's SDL window without sending messages, as the
-// platform does when a process ends.
+// Destroys every window's window-system window without sending messages,
+// as the platform does when a process ends.
 void ReleaseAllWindows();
 
 constexpr std::size_t kMaxWindows = 16;

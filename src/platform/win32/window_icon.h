@@ -1,15 +1,13 @@
-// A window's icon, from an icon of the module's resources: every image of it
-// on X11 (_NET_WM_ICON holds each size, and the desktop picks the one it
-// draws), the one nearest 32 pixels elsewhere.
+// An SDL window's icon, from an icon of the module's resources: the image
+// nearest 32 pixels. (X11 windows carry every image: x11/window.cpp.)
 #pragma once
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include "win32/resources.h"
 
 namespace win32 {
 
-void SetWindowIcon(SDL_Window* window, const SDL_SysWMinfo& info, const Icon& icon);
+void SetWindowIcon(SDL_Window* window, const Icon& icon);
 
 }  // namespace win32

@@ -1,0 +1,669 @@
+// X11 windows over libxcb: see the header. Every request here is sent
+// without waiting for an answer; the few answers needed (the keyboard's
+// map) are awaited on the connection's own terms.
+#include "x11/window.h"
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "backends/x11_queue.h"
+#include "x11/connection.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr std::uint8_t kBadWindow = 3;
+constexpr std::uint8_t kBadDrawable = 9;
+constexpr std::uint8_t kSentEvent = 0x80;
+
+// What the windows listen to: keys, focus, exposure, their own properties
+// (WM_STATE) and their structure (map, configure, reparent, destroy).
+constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_EXPOSURE |
+                                     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                     XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// A window neither mapped nor taken by a window manager is asked again this often.
+constexpr auto kMapAgain = std::chrono::milliseconds(200);
+
+// How long the server may take to give the keyboard's map.
+constexpr int kKeymapMilliseconds = 5000;
+
+class XWindow final : public windowing::NativeWindow {
+ public:
+  ~XWindow() override;
+  void Show() override;
+  void Hide() override;
+  void Minimize() override;
+  void Maximize() override;
+  void Restore() override;
+  backends::Backend& Frames() override { return *queue; }
+  bool Gone() const override { return gone || queue->WindowGone(); }
+
+  xcb_window_t id = 0;
+  xcb_colormap_t colormap = 0;
+  backends::Backend* queue = nullptr;
+  int width = 0;
+  int height = 0;
+  bool gone = false;
+  bool shown = false;    // asked to be shown
+  bool mapped = false;   // the server says it is mapped
+  bool managed = false;  // a window manager has taken it (reparented it, or set WM_STATE)
+  bool iconic = false;   // unmapped by someone else while shown
+  std::chrono::steady_clock::time_point mapAsked{};
+};
+
+constinit std::array<XWindow*, 16> windows{};
+
+// The events read so far, oldest first.
+constexpr std::size_t kEvents = 16384;
+constinit std::array<windowing::Event, kEvents> events{};
+constinit std::size_t eventHead = 0;
+constinit std::size_t eventCount = 0;
+
+void Queue(const windowing::Event& event) {
+  if (eventCount < kEvents) {
+    events[(eventHead + eventCount) % kEvents] = event;
+    ++eventCount;
+  }
+}
+
+void Queue(windowing::EventKind kind, XWindow& window, int a = 0, int b = 0) {
+  windowing::Event event;
+  event.kind = kind;
+  event.window = &window;
+  if (kind == windowing::EventKind::Moved) {
+    event.x = a;
+    event.y = b;
+  } else {
+    event.width = a;
+    event.height = b;
+  }
+  Queue(event);
+}
+
+XWindow* Find(xcb_window_t id) {
+  for (XWindow* w : windows) {
+    if (w != nullptr && w->id == id) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+// The keyboard's map as the server has it: the keysyms of each key code.
+struct Keymap {
+  xcb_keycode_t first = 0;
+  int count = 0;
+  int perCode = 0;
+  std::vector<xcb_keysym_t> keysyms;
+};
+Keymap* keymap = nullptr;  // made with the first window, freed with the last
+
+void LoadKeymap() {
+  const xcb_setup_t* setup = xcb_get_setup(Connection());
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  const xcb_get_keyboard_mapping_cookie_t cookie = xcb_get_keyboard_mapping(Connection(), setup->min_keycode, count);
+  auto* reply = static_cast<xcb_get_keyboard_mapping_reply_t*>(AwaitReply(cookie.sequence, kKeymapMilliseconds));
+  if (reply == nullptr || keymap == nullptr) {
+    std::free(reply);
+    return;  // the letters then follow the US layout
+  }
+  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+  const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
+  keymap->first = setup->min_keycode;
+  keymap->count = count;
+  keymap->perCode = reply->keysyms_per_keycode;
+  keymap->keysyms.assign(keysyms, keysyms + length);
+  std::free(reply);
+}
+
+// The letter the layout puts on `code`, upper case, or 0.
+char LetterOf(xcb_keycode_t code) {
+  if (keymap == nullptr || keymap->perCode == 0 || code < keymap->first || code >= keymap->first + keymap->count) {
+    return 0;
+  }
+  const std::size_t at = static_cast<std::size_t>(code - keymap->first) * static_cast<std::size_t>(keymap->perCode);
+  if (at >= keymap->keysyms.size()) {
+    return 0;
+  }
+  const xcb_keysym_t sym = keymap->keysyms[at];
+  if (sym >= 'a' && sym <= 'z') {
+    return static_cast<char>(sym - 'a' + 'A');
+  }
+  return sym >= 'A' && sym <= 'Z' ? static_cast<char>(sym) : 0;
+}
+
+// Linux input codes of the modifier keys.
+constexpr std::uint32_t kLeftShift = 42;
+constexpr std::uint32_t kRightShift = 54;
+constexpr std::uint32_t kLeftControl = 29;
+constexpr std::uint32_t kRightControl = 97;
+constexpr std::uint32_t kLeftAlt = 56;
+constexpr std::uint32_t kRightAlt = 100;
+constexpr std::uint32_t kCapsLock = 58;
+
+constinit std::bitset<256> keysDown{};
+
+void KeyEvent(XWindow& w, const xcb_key_press_event_t& e, bool down) {
+  if (e.detail < 8) {
+    return;
+  }
+  windowing::Event event;
+  event.kind = windowing::EventKind::Key;
+  event.window = &w;
+  windowing::KeyEvent& key = event.key;
+  key.code = static_cast<std::uint32_t>(e.detail - 8);  // the server's codes are the kernel's, plus 8
+  key.letter = LetterOf(e.detail);
+  key.down = down;
+  key.repeat = down && keysDown[e.detail];
+  keysDown[e.detail] = down;
+  // The state is the modifiers' before the event; this key changes them.
+  std::uint8_t modifiers = 0;
+  modifiers |= (e.state & XCB_MOD_MASK_SHIFT) != 0 ? windowing::kShift : 0;
+  modifiers |= (e.state & XCB_MOD_MASK_CONTROL) != 0 ? windowing::kControl : 0;
+  modifiers |= (e.state & XCB_MOD_MASK_1) != 0 ? windowing::kAlt : 0;
+  modifiers |= (e.state & XCB_MOD_MASK_LOCK) != 0 ? windowing::kCapsLock : 0;
+  const auto set = [&](std::uint8_t bit) {
+    modifiers = static_cast<std::uint8_t>(down ? modifiers | bit : modifiers & ~bit);
+  };
+  if (key.code == kLeftShift || key.code == kRightShift) {
+    set(windowing::kShift);
+  } else if (key.code == kLeftControl || key.code == kRightControl) {
+    set(windowing::kControl);
+  } else if (key.code == kLeftAlt || key.code == kRightAlt) {
+    set(windowing::kAlt);
+  } else if (key.code == kCapsLock && down && !key.repeat) {
+    modifiers ^= windowing::kCapsLock;
+  }
+  key.modifiers = modifiers;
+  Queue(event);
+}
+
+void OnError(const xcb_generic_error_t& error) {
+  // An error saying that a window of ours no longer exists marks it gone;
+  // any other (a focus given to a window that a window manager unmapped
+  // meanwhile, a request on a window already gone) says nothing new.
+  if (error.error_code == kBadWindow || error.error_code == kBadDrawable) {
+    if (XWindow* w = Find(error.resource_id); w != nullptr) {
+      w->gone = true;
+    }
+  }
+}
+
+void OnEvent(const xcb_generic_event_t& event) {
+  const bool sent = (event.response_type & kSentEvent) != 0;
+  switch (event.response_type & ~kSentEvent) {
+    case 0:
+      OnError(reinterpret_cast<const xcb_generic_error_t&>(event));
+      break;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+      // A key the server delivers to the window is the program's, whatever
+      // the focus was said to be.
+      const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
+      if (XWindow* w = Find(e.event); w != nullptr && !sent) {
+        KeyEvent(*w, e, (event.response_type & ~kSentEvent) == XCB_KEY_PRESS);
+      }
+      break;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+      // Focus events another client made say nothing of the focus; nor do
+      // those of a grab, or of the pointer's window.
+      const auto& e = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+      XWindow* w = Find(e.event);
+      if (w == nullptr || sent || e.mode == XCB_NOTIFY_MODE_GRAB || e.mode == XCB_NOTIFY_MODE_UNGRAB ||
+          e.detail == XCB_NOTIFY_DETAIL_INFERIOR || e.detail == XCB_NOTIFY_DETAIL_POINTER) {
+        break;
+      }
+      const bool in = (event.response_type & ~kSentEvent) == XCB_FOCUS_IN;
+      Queue(in ? windowing::EventKind::FocusGained : windowing::EventKind::FocusLost, *w);
+      break;
+    }
+    case XCB_EXPOSE: {
+      const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+      if (XWindow* w = Find(e.window); w != nullptr && e.count == 0) {
+        Queue(windowing::EventKind::Exposed, *w);
+      }
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      XWindow* w = Find(e.window);
+      if (w == nullptr || e.event != e.window) {
+        break;
+      }
+      // The size is the server's alone: a configure event any client can
+      // send says nothing of it. The place comes from the window manager's
+      // (on the root window) or, for a window no one has reparented, the
+      // server's.
+      if (!sent && (e.width != w->width || e.height != w->height)) {
+        w->width = e.width;
+        w->height = e.height;
+        Queue(windowing::EventKind::Resized, *w, w->width, w->height);
+      }
+      if ((sent || !w->managed) && (e.x != w->x || e.y != w->y)) {
+        w->x = e.x;
+        w->y = e.y;
+        Queue(windowing::EventKind::Moved, *w, w->x, w->y);
+      }
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+      if (XWindow* w = Find(e.window); w != nullptr && e.event == e.window && !sent) {
+        w->mapped = true;
+        if (w->iconic) {
+          w->iconic = false;
+          Queue(windowing::EventKind::Restored, *w);
+        }
+        if (!w->managed) {
+          // With no window manager to give it, the window takes the focus
+          // itself, as a newly shown window does.
+          xcb_set_input_focus(Connection(), XCB_INPUT_FOCUS_PARENT, w->id, XCB_CURRENT_TIME);
+        }
+      }
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+      if (XWindow* w = Find(e.window); w != nullptr && e.event == e.window && !sent) {
+        w->mapped = false;
+        if (w->shown && !w->iconic) {
+          w->iconic = true;  // a window manager's: iconified, or on another desktop
+          Queue(windowing::EventKind::Minimized, *w);
+        }
+      }
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+      if (XWindow* w = Find(e.window); w != nullptr && e.event == e.window) {
+        w->managed = e.parent != Screen().root;
+      }
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+      if (XWindow* w = Find(e.window); w != nullptr && !sent) {
+        w->gone = true;
+      }
+      break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (XWindow* w = Find(e.window);
+          w != nullptr && e.atom == AtomsOf().wmState && e.state == XCB_PROPERTY_NEW_VALUE) {
+        w->managed = true;
+      }
+      break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+      const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      XWindow* w = Find(e.window);
+      if (w == nullptr || e.format != 32 || e.type != AtomsOf().wmProtocols || e.type == XCB_NONE) {
+        break;
+      }
+      if (e.data.data32[0] == AtomsOf().wmDeleteWindow) {
+        Queue(windowing::EventKind::Close, *w);
+      } else if (e.data.data32[0] == AtomsOf().wmTakeFocus) {
+        xcb_set_input_focus(Connection(), XCB_INPUT_FOCUS_PARENT, w->id, e.data.data32[1]);
+        Flush();
+      }
+      break;
+    }
+    case XCB_MAPPING_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+      if (e.request == XCB_MAPPING_KEYBOARD) {
+        LoadKeymap();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Sets a property of 8- or 32-bit values on `window`.
+void Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format, std::uint32_t count,
+              const void* data) {
+  if (property != XCB_NONE && type != XCB_NONE) {
+    xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+  }
+}
+
+void Text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const char* text) {
+  Property(window, property, type, 8, static_cast<std::uint32_t>(std::strlen(text)), text);
+}
+
+// _NET_WM_ICON: width, height and the ARGB pixels of each image in turn. A
+// large icon is more than one request holds, so it goes in pieces, each
+// appended to the last.
+void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) {
+  std::size_t count = 0;
+  for (const windowing::IconImage& image : images) {
+    if (image.width > 0 && image.height > 0 && image.pixels != nullptr) {
+      count += 2 + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    }
+  }
+  const xcb_atom_t property = AtomsOf().netWmIcon;
+  if (count == 0 || property == XCB_NONE) {
+    return;
+  }
+  // Without the memory for it, the window keeps the window system's icon.
+  std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
+  if (values == nullptr) {
+    return;
+  }
+  std::uint32_t* at = values.get();
+  for (const windowing::IconImage& image : images) {
+    if (image.width > 0 && image.height > 0 && image.pixels != nullptr) {
+      *at++ = static_cast<std::uint32_t>(image.width);
+      *at++ = static_cast<std::uint32_t>(image.height);
+      at =
+          std::copy_n(image.pixels, static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), at);
+    }
+  }
+  // A ChangeProperty request is six 4-byte units before its data.
+  const std::size_t piece = std::max<std::size_t>(MaximumRequestBytes() / 4, 64) - 16;
+  std::uint8_t mode = XCB_PROP_MODE_REPLACE;
+  for (std::size_t done = 0; done < count; done += piece) {
+    const std::size_t n = std::min(count - done, piece);
+    xcb_change_property(Connection(), mode, window, property, XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(n),
+                        values.get() + done);
+    mode = XCB_PROP_MODE_APPEND;
+  }
+}
+
+// What a window manager reads of a top-level window: its names, class,
+// machine and process, place and size, input, the close protocol, its type,
+// whether it wants a border, and its icon.
+void Describe(const XWindow& w, const windowing::WindowSpec& spec) {
+  const Atoms& atoms = AtomsOf();
+  const xcb_window_t id = w.id;
+  // The title as it stands in WM_NAME (window managers that read only that
+  // one show its bytes), as UTF-8 in _NET_WM_NAME.
+  Text(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, spec.title);
+  Text(id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, spec.title);
+  Text(id, atoms.netWmName, atoms.utf8String, spec.title);
+  Text(id, atoms.netWmIconName, atoms.utf8String, spec.title);
+  // Instance and class: the desktop entry's name, so that a dock or a task
+  // switcher finds the entry and its icon (or the user's choice).
+  const char* chosen = std::getenv("SDL_VIDEO_X11_WMCLASS");
+  const char* name = chosen != nullptr && chosen[0] != '\0' ? chosen : HILLS_APP_ID;
+  const std::size_t length = std::strlen(name);
+  std::vector<char> wmClass(2 * length + 2, '\0');
+  std::memcpy(wmClass.data(), name, length);
+  std::memcpy(wmClass.data() + length + 1, name, length);
+  Property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    Text(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+  }
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  Property(id, atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  // WM_NORMAL_HINTS: the place asked for, and a fixed size unless resizable.
+  enum : std::uint32_t { kUSPosition = 1, kPPosition = 4, kPMinSize = 16, kPMaxSize = 32 };
+  std::uint32_t size[18] = {};
+  size[0] = kUSPosition | kPPosition;
+  size[1] = static_cast<std::uint32_t>(w.x);
+  size[2] = static_cast<std::uint32_t>(w.y);
+  if (!spec.resizable) {
+    size[0] |= kPMinSize | kPMaxSize;
+    size[5] = size[7] = static_cast<std::uint32_t>(w.width);
+    size[6] = size[8] = static_cast<std::uint32_t>(w.height);
+  }
+  Property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+  // WM_HINTS: takes input, starts in the normal state.
+  enum : std::uint32_t { kInputHint = 1, kStateHint = 2, kNormalState = 1 };
+  const std::uint32_t hints[9] = {kInputHint | kStateHint, 1, kNormalState, 0, 0, 0, 0, 0, 0};
+  Property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  const xcb_atom_t protocols[] = {atoms.wmDeleteWindow, atoms.wmTakeFocus};
+  if (atoms.wmDeleteWindow != XCB_NONE && atoms.wmTakeFocus != XCB_NONE) {
+    Property(id, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 2, protocols);
+  }
+  Property(id, atoms.netWmWindowType, XCB_ATOM_ATOM, 32, 1, &atoms.netWmWindowTypeNormal);
+  if (spec.borderless) {
+    // The Motif hints, as window managers read them: decorations, none.
+    const std::uint32_t motif[5] = {1u << 1, 0, 0, 0, 0};
+    Property(id, atoms.motifWmHints, atoms.motifWmHints, 32, 5, motif);
+  }
+  SetIcon(id, spec.icons);
+}
+
+// The visual a window is made on: the screen's own, or the one
+// SDL_VIDEO_X11_VISUALID names where the screen has it (with its depth).
+const xcb_visualtype_t* ChooseVisual(int& depth) {
+  const xcb_screen_t& screen = Screen();
+  xcb_visualid_t wanted = screen.root_visual;
+  if (const char* named = std::getenv("SDL_VIDEO_X11_VISUALID"); named != nullptr && named[0] != '\0') {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(named, &end, 0);
+    if (end != nullptr && *end == '\0') {
+      wanted = static_cast<xcb_visualid_t>(id);
+    }
+  }
+  const xcb_visualtype_t* root = nullptr;
+  int rootDepth = screen.root_depth;
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem != 0; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == wanted) {
+        depth = d.data->depth;
+        return v.data;
+      }
+      if (v.data->visual_id == screen.root_visual) {
+        root = v.data;
+        rootDepth = d.data->depth;
+      }
+    }
+  }
+  depth = rootDepth;
+  return root;
+}
+
+// A client message to the root window, as the window manager hears it.
+void TellWindowManager(const XWindow& w, xcb_atom_t type, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  if (type == XCB_NONE) {
+    return;
+  }
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = w.id;
+  message.type = type;
+  message.data.data32[0] = a;
+  message.data.data32[1] = b;
+  message.data.data32[2] = c;
+  xcb_send_event(Connection(), 0, Screen().root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+}
+
+void Map(XWindow& w) {
+  w.mapAsked = std::chrono::steady_clock::now();
+  xcb_map_window(Connection(), w.id);
+  xcb_configure_window(Connection(), w.id, XCB_CONFIG_WINDOW_STACK_MODE,
+                       std::array<std::uint32_t, 1>{XCB_STACK_MODE_ABOVE}.data());
+  Flush();
+}
+
+bool Usable(const XWindow& w) { return !w.gone && !Lost(); }
+
+}  // namespace
+
+XWindow::~XWindow() {
+  delete queue;
+  for (XWindow*& slot : windows) {
+    if (slot == this) {
+      slot = nullptr;
+    }
+  }
+  if (!Lost()) {
+    if (!gone) {
+      xcb_destroy_window(Connection(), id);
+    }
+    if (colormap != 0) {
+      xcb_free_colormap(Connection(), colormap);
+    }
+    Flush();
+  }
+  if (std::none_of(windows.begin(), windows.end(), [](XWindow* w) { return w != nullptr; })) {
+    delete keymap;
+    keymap = nullptr;
+  }
+  // Its events read but not taken go with it.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < eventCount; ++i) {
+    const windowing::Event& e = events[(eventHead + i) % kEvents];
+    if (e.window != this) {
+      events[(eventHead + kept++) % kEvents] = e;
+    }
+  }
+  eventCount = kept;
+}
+
+void XWindow::Show() {
+  shown = true;
+  if (Usable(*this)) {
+    Map(*this);
+  }
+}
+
+void XWindow::Hide() {
+  shown = false;
+  iconic = false;
+  if (Usable(*this)) {
+    xcb_unmap_window(Connection(), id);
+    // A window manager hears that the window is withdrawn.
+    xcb_unmap_notify_event_t unmap{};
+    unmap.response_type = XCB_UNMAP_NOTIFY;
+    unmap.event = Screen().root;
+    unmap.window = id;
+    xcb_send_event(Connection(), 0, Screen().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&unmap));
+    Flush();
+  }
+}
+
+void XWindow::Minimize() {
+  if (Usable(*this)) {
+    constexpr std::uint32_t kIconicState = 3;
+    TellWindowManager(*this, AtomsOf().wmChangeState, kIconicState, 0, 0);
+    Flush();
+  }
+}
+
+void XWindow::Maximize() {
+  if (Usable(*this)) {
+    constexpr std::uint32_t kAdd = 1;
+    TellWindowManager(*this, AtomsOf().netWmState, kAdd, AtomsOf().netWmStateMaximizedVert,
+                      AtomsOf().netWmStateMaximizedHorz);
+    Flush();
+  }
+}
+
+void XWindow::Restore() {
+  if (Usable(*this)) {
+    constexpr std::uint32_t kRemove = 0;
+    TellWindowManager(*this, AtomsOf().netWmState, kRemove, AtomsOf().netWmStateMaximizedVert,
+                      AtomsOf().netWmStateMaximizedHorz);
+    if (shown) {
+      Map(*this);  // out of an icon
+    }
+  }
+}
+
+Made MakeWindow(const windowing::WindowSpec& spec) {
+  XWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
+  if (slot == windows.end() || Lost()) {
+    return {};
+  }
+  int depth = 0;
+  const xcb_visualtype_t* visual = ChooseVisual(depth);
+  if (visual == nullptr) {
+    return {};
+  }
+  if (keymap == nullptr) {
+    keymap = new (std::nothrow) Keymap;
+    if (keymap == nullptr) {
+      return {nullptr, 0, true};
+    }
+    LoadKeymap();
+  }
+  SetEventHandler(OnEvent);
+  auto* w = new (std::nothrow) XWindow;
+  if (w == nullptr) {
+    return {nullptr, 0, true};
+  }
+  const xcb_screen_t& screen = Screen();
+  xcb_connection_t* c = Connection();
+  w->width = spec.width;
+  w->height = spec.height;
+  // Placed by default, it goes to the middle of its screen.
+  w->x = spec.placed ? spec.x : (screen.width_in_pixels - spec.width) / 2;
+  w->y = spec.placed ? spec.y : (screen.height_in_pixels - spec.height) / 2;
+  w->id = xcb_generate_id(c);
+  const bool ownVisual = visual->visual_id != screen.root_visual;
+  if (ownVisual) {
+    w->colormap = xcb_generate_id(c);
+    xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, w->colormap, screen.root, visual->visual_id);
+  }
+  // No background: what the window shows before its first frame is left
+  // as it was, rather than flashing a colour.
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, kEventMask, w->colormap};
+  const std::uint32_t mask =
+      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | (ownVisual ? std::uint32_t{XCB_CW_COLORMAP} : 0u);
+  xcb_create_window(c, static_cast<std::uint8_t>(depth), w->id, screen.root, static_cast<std::int16_t>(w->x),
+                    static_cast<std::int16_t>(w->y), static_cast<std::uint16_t>(spec.width),
+                    static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, mask,
+                    values);
+  Describe(*w, spec);
+  *slot = w;
+  const backends::Opening opening =
+      backends::OpenX11Queue(backends::X11Target{w->id, visual, depth, spec.width, spec.height});
+  if (opening.backend == nullptr) {
+    delete w;
+    return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0};
+  }
+  w->queue = opening.backend;
+  Flush();
+  return {w, 0, false};
+}
+
+void Pump() {
+  if (!Connected()) {
+    return;
+  }
+  ReadEvents();
+  const auto now = std::chrono::steady_clock::now();
+  for (XWindow* w : windows) {
+    if (w != nullptr && w->shown && !w->mapped && !w->managed && !w->iconic && Usable(*w) &&
+        now - w->mapAsked >= kMapAgain) {
+      Map(*w);
+    }
+  }
+}
+
+bool NextEvent(windowing::Event& event) {
+  if (eventCount == 0) {
+    return false;
+  }
+  event = events[eventHead];
+  eventHead = (eventHead + 1) % kEvents;
+  --eventCount;
+  return true;
+}
+
+}  // namespace x11

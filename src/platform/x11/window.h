@@ -1,0 +1,28 @@
+// Top-level windows on X11, spoken to with libxcb on the one connection:
+// their properties (names, class, protocols, process, type, hints, icon),
+// the show commands, and the server's events turned into the window layer's.
+#pragma once
+
+#include "windowing/native_window.h"
+
+namespace x11 {
+
+// What making a window came to: the window (the caller's to delete), or why
+// none can show frames: a visual that cannot (its depth here), or no memory
+// for one frame.
+struct Made {
+  windowing::NativeWindow* window = nullptr;
+  int unsupportedDepth = 0;
+  bool outOfMemory = false;
+};
+// Makes a window on the screen DISPLAY names; the connection is made already.
+Made MakeWindow(const windowing::WindowSpec& spec);
+// Reads what the server has sent, without waiting, and asks again for the
+// map of a window that neither the server nor a window manager has taken (a
+// window manager that quit took the request along).
+void Pump();
+// The next event of a window read so far, if any. Beyond a few thousand
+// waiting, the oldest key events are dropped.
+bool NextEvent(windowing::Event& event);
+
+}  // namespace x11

@@ -22,7 +22,7 @@
 #include "support/program_parameters.h"
 #include "support/x_server.h"
 #include "win32/command_line.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "win32/video.h"
 
 namespace {
@@ -565,7 +565,7 @@ TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
     EXPECT_EQ(more, 0) << signal;
     // The signal answered; the next one, and the test's own end (which the
     // framework must be able to report), start from none.
-    win32::ForgetCloseSignals();
+    process::ForgetCloseSignals();
   }
 }
 

@@ -17,7 +17,7 @@
 #include "backends/frame_memory.h"
 #include "backends/stale.h"
 #include "internal/frame_copy.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "win32/video.h"
 
 namespace backends {
@@ -131,7 +131,7 @@ bool Pump(WaylandQueue& q) {
     wl_display_cancel_read(q.display);
   }
   wl_display_dispatch_queue_pending(q.display, q.queue);
-  return Usable(q) && !win32::CloseSignalPending();
+  return Usable(q) && !process::CloseSignalPending();
 }
 
 Buffer* NextBuffer(WaylandQueue& q) {
@@ -154,7 +154,7 @@ void Commit(WaylandQueue& q, Buffer& b, const RECT& written) {
   if (!q.configured) {
     // A buffer may go to the surface only once its first configure has been
     // answered: one round trip lets SDL's own handlers answer it.
-    const win32::SignalEndsWait wait;  // a frozen compositor never answers
+    const process::SignalEndsWait wait;  // a frozen compositor never answers
     wl_display_roundtrip(q.display);
     q.configured = true;
   }
@@ -190,7 +190,7 @@ Backend* OpenWaylandQueue(const SDL_SysWMinfo& info) {
   q->registry = wl_display_get_registry(q->wrapper);
   wl_registry_add_listener(q->registry, &kRegistryListener, q);
   {
-    const win32::SignalEndsWait wait;  // a frozen compositor never answers
+    const process::SignalEndsWait wait;  // a frozen compositor never answers
     wl_display_roundtrip_queue(q->display, q->queue);
   }
   if (q->shm == nullptr) {

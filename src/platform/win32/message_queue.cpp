@@ -13,7 +13,7 @@
 
 #include "backends/backend.h"
 #include "win32/keyboard.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "win32/video.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
@@ -212,7 +212,7 @@ void Translate(const SDL_Event& event) {
 
 // Turns waiting signals and window-system events into messages.
 void ReadEvents() {
-  if (TakeCloseSignal()) {
+  if (process::TakeCloseSignal()) {
     ForEachWindow([](Window& w) { Post(HandleOf(w), WM_CLOSE, 0, 0); });
   }
   const bool x11 = UsesX11();
@@ -261,10 +261,10 @@ void ReadEvents() {
   // After a close signal, the windows' close requests are on their way and
   // the window system is not asked again: a wait begun now would end the
   // process before them.
-  if (ask && !CloseAsked()) {
+  if (ask && !process::CloseAsked()) {
     // SDL's pump can wait for the compositor: a close signal meanwhile ends
     // the process at once.
-    const SignalEndsWait wait;
+    const process::SignalEndsWait wait;
     SDL_PumpEvents();
     CheckConnection();
   }

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "win32/command_line.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "win32/video.h"
 
 int main(int argc, char** argv) {
-  win32::PrepareProcess();
+  process::PrepareProcess();
   std::string line = win32::CommandLine(argc, argv);
   win32::SetCommandLine(line.data());
 

@@ -20,8 +20,8 @@
 #include <cstring>
 
 #include "internal/one_line.h"
-#include "win32/quiet_stderr.h"
-#include "win32/signals.h"
+#include "process/quiet_stderr.h"
+#include "process/signals.h"
 #include "win32/wayland_probe.h"
 #include "win32/window.h"
 #include "x11/connection.h"
@@ -179,7 +179,7 @@ bool EnsureVideo() {
   // switcher finds the entry and its icon; the user's own choice stands.
   setenv("SDL_VIDEO_X11_WMCLASS", HILLS_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", HILLS_APP_ID, 0);
-  InstallCloseSignals();
+  process::InstallCloseSignals();
   if (x11) {
     char refusal[224];
     if (!x11::Connect(refusal, sizeof refusal)) {
@@ -189,7 +189,7 @@ bool EnsureVideo() {
     videoReady = true;
     return true;
   }
-  const SignalEndsWait connecting;
+  const process::SignalEndsWait connecting;
   // What libwayland says while SDL connects (a socket path too long) is
   // its; the one line is ours.
   bool connected = false;
@@ -197,7 +197,7 @@ bool EnsureVideo() {
   const CrashWhileConnecting guard(wayland, kCannotOpen);
 #endif
   {
-    const QuietStderr quiet;
+    const process::QuietStderr quiet;
     connected = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!connected) {
       // An X server that is resetting (its last client just left) refuses
@@ -236,7 +236,7 @@ void WatchConnection(const SDL_SysWMinfo& info) {
     // meanwhile would leave them spinning on a closed socket for ever.
     char line[160];
     std::snprintf(line, sizeof line, "%s: %s\n", platform::ProgramName(), kDisplayLost);
-    EndWaitsOnHangUp(wl_display_get_fd(watchedWayland), line);
+    process::EndWaitsOnHangUp(wl_display_get_fd(watchedWayland), line);
   }
 #endif
   (void)info;
@@ -296,7 +296,7 @@ void ShutDown() {
     x11InUse = false;
     return;
   }
-  const SignalEndsWait wait;
+  const process::SignalEndsWait wait;
   ReleaseAllWindows();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();

@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "internal/one_line.h"
-#include "win32/quiet_stderr.h"
-#include "win32/signals.h"
+#include "process/quiet_stderr.h"
+#include "process/signals.h"
 
 namespace win32 {
 
@@ -60,7 +60,7 @@ extern "C" void OnCrashWhileConnecting(int signal) {
       CompositorHungUp() || (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&compositorAddress),
                                                    sizeof compositorAddress) != 0);
   if (gone) {
-    QuietStderr::Lift();
+    process::QuietStderr::Lift();
     platform::WriteNow(goneLine.data(), goneLineLength);
     _exit(5);  // E_FAIL's low eight bits
   }
@@ -98,10 +98,10 @@ void PrepareGoneLine(const char* cannotOpen) {
 }  // namespace
 
 Compositor AskCompositor() {
-  const SignalEndsWait wait;  // a stopped compositor never answers
+  const process::SignalEndsWait wait;  // a stopped compositor never answers
   wl_display* display = nullptr;
   {
-    const QuietStderr quiet;  // libwayland's words on a socket it cannot find
+    const process::QuietStderr quiet;  // libwayland's words on a socket it cannot find
     display = wl_display_connect(nullptr);
   }
   if (display == nullptr) {

@@ -21,7 +21,7 @@
 #include "internal/frame_copy.h"
 #include "win32/message_queue.h"
 #include "win32/resources.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
 #include "win32/window_icon.h"
@@ -66,7 +66,7 @@ void Ask(Window& w, Showing what) {
     }
     return;
   }
-  const SignalEndsWait wait;
+  const process::SignalEndsWait wait;
   switch (what) {
     case Showing::Show:
       SDL_ShowWindow(w.sdl);
@@ -87,7 +87,7 @@ void Ask(Window& w, Showing what) {
 }
 
 void DestroySdlWindow(SDL_Window* window) {
-  const SignalEndsWait wait;  // the server may keep SDL waiting
+  const process::SignalEndsWait wait;  // the server may keep SDL waiting
   SDL_DestroyWindow(window);
 }
 
@@ -213,7 +213,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   backends::Opening opening;
   // Making the window may wait for the window system's answers: a close
   // signal meanwhile ends the process at once where SDL makes it.
-  std::optional<SignalEndsWait> making;
+  std::optional<process::SignalEndsWait> making;
   if (UsesX11()) {
     windowing::IconImage icons[16];
     std::size_t iconCount = 0;

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/quiet_stderr.h"
-#include "win32/signals.h"
+#include "process/quiet_stderr.h"
+#include "process/signals.h"
 
 namespace x11 {
 
@@ -107,7 +107,7 @@ bool InternAtoms(char* why, std::size_t size) {
     if (reply != nullptr) {
       *named[i].atom = reply->atom;
       std::free(reply);
-    } else if (!win32::CloseAsked()) {
+    } else if (!process::CloseAsked()) {
       std::snprintf(why, size, "the X server did not answer within %d seconds", kAnswerMilliseconds / 1000);
       return false;
     }
@@ -191,8 +191,8 @@ bool Connect(char* why, std::size_t size) {
       // libxcb reads the server's answer to the connection itself: a server
       // that never answers holds it, and a close signal meanwhile ends the
       // process at once. What a refusing server says is ours to say.
-      const win32::SignalEndsWait connecting;
-      const win32::QuietStderr quiet;
+      const process::SignalEndsWait connecting;
+      const process::QuietStderr quiet;
       errno = 0;
       c = xcb_connect(nullptr, &screenNumber);
       error = xcb_connection_has_error(c);
@@ -209,7 +209,7 @@ bool Connect(char* why, std::size_t size) {
       SayRefusal(error, cause, why, size);
       return false;
     }
-    pollfd signal{win32::CloseSignalDescriptor(), POLLIN, 0};
+    pollfd signal{process::CloseSignalDescriptor(), POLLIN, 0};
     poll(&signal, signal.fd >= 0 ? 1 : 0, 100);
   }
   const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -252,7 +252,7 @@ void Flush() {
   }
   // A server that reads nothing (stopped) lets the socket fill: the write
   // then waits inside libxcb, and a close signal ends the process at once.
-  const win32::SignalEndsWait writing;
+  const process::SignalEndsWait writing;
   xcb_flush(connection);
 }
 
@@ -261,12 +261,12 @@ Wake Wait(int milliseconds) {
     return Wake::Lost;
   }
   Flush();
-  if (win32::CloseAsked()) {
+  if (process::CloseAsked()) {
     return Wake::Closing;
   }
-  pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {win32::CloseSignalDescriptor(), POLLIN, 0}};
+  pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {process::CloseSignalDescriptor(), POLLIN, 0}};
   const int count = poll(fds, fds[1].fd >= 0 ? 2 : 1, milliseconds);
-  if (win32::CloseAsked()) {
+  if (process::CloseAsked()) {
     return Wake::Closing;
   }
   if (count <= 0) {

@@ -16,8 +16,8 @@
 #include <new>
 #include <vector>
 
-#include "backends/x11_queue.h"
 #include "x11/connection.h"
+#include "x11/present_queue.h"
 
 namespace x11 {
 
@@ -631,8 +631,7 @@ Made MakeWindow(const windowing::WindowSpec& spec) {
                     values);
   Describe(*w, spec);
   *slot = w;
-  const backends::Opening opening =
-      backends::OpenX11Queue(backends::X11Target{w->id, visual, depth, spec.width, spec.height});
+  const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, spec.width, spec.height});
   if (opening.backend == nullptr) {
     delete w;
     return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0};

@@ -4,7 +4,7 @@
 // says what happened in its one line.
 #pragma once
 
-namespace win32 {
+namespace process {
 
 // While one exists, descriptor 2 is /dev/null; it is put back when it goes.
 class QuietStderr {
@@ -22,4 +22,4 @@ class QuietStderr {
   bool quieted_ = false;  // this one put stderr on /dev/null (an inner one does nothing)
 };
 
-}  // namespace win32
+}  // namespace process

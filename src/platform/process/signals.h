@@ -4,7 +4,7 @@
 // waiting.
 #pragma once
 
-namespace win32 {
+namespace process {
 
 // Before anything else: the descriptors, SIGPIPE and the close signals.
 void PrepareProcess();
@@ -44,4 +44,4 @@ int CloseSignalDescriptor();
 // stderr: it is looked at ten times a second.
 void EndWaitsOnHangUp(int fd, const char* line);
 
-}  // namespace win32
+}  // namespace process

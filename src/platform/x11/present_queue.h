@@ -11,10 +11,10 @@
 
 #include "backends/backend.h"
 
-namespace backends {
+namespace x11 {
 
 // The window a queue shows frames in, on the connection of x11/connection.h.
-struct X11Target {
+struct PresentTarget {
   xcb_window_t window = 0;
   const xcb_visualtype_t* visual = nullptr;
   int depth = 0;
@@ -27,6 +27,6 @@ struct X11Target {
 // converted). On a visual that cannot show the frames at all (8-bit colour
 // maps), no queue and its depth; with no memory for one frame's image, no
 // queue either.
-Opening OpenX11Queue(const X11Target& target);
+backends::Opening OpenPresentQueue(const PresentTarget& target);
 
-}  // namespace backends
+}  // namespace x11

@@ -4,7 +4,7 @@
 // only and removed as soon as the server has attached it; where neither
 // attaches, images go by value in plain PutImage requests. Every error the
 // server sends on this connection is read here, never printed.
-#include "backends/x11_queue.h"
+#include "x11/present_queue.h"
 
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -26,14 +26,28 @@
 #include "backends/stale.h"
 #include "backends/x11_images.h"
 #include "internal/frame_copy.h"
-#include "win32/signals.h"
+#include "process/signals.h"
 #include "x11/connection.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace backends {
+namespace x11 {
+
+using backends::Backend;
+using backends::ChannelOf;
+using backends::Completed;
+using backends::Convert;
+using backends::Image;
+using backends::kImages;
+using backends::LackChange;
+using backends::LackWholeFrame;
+using backends::MapFrameMemory;
+using backends::Opening;
+using backends::PixelFormat;
+using backends::PutFailed;
+using backends::StorePixel;
 
 namespace {
 
@@ -44,10 +58,10 @@ enum class Memory { Unknown, FileDescriptor, SystemV, Plain };
 
 }  // namespace
 
-class X11Queue final : public Backend, public x11::EventTaker {
+class PresentQueue final : public Backend, public EventTaker {
  public:
-  X11Queue() { x11::AddTaker(this); }
-  ~X11Queue() override;
+  PresentQueue() { x11::AddTaker(this); }
+  ~PresentQueue() override;
   bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
   bool Fill(std::uint32_t colour, int width, int height) override;
   bool WindowGone() const override { return gone; }
@@ -86,9 +100,9 @@ namespace {
 // program goes on to its messages.
 constexpr int kImageWaitMilliseconds = 100;
 
-bool Usable(const X11Queue& q) { return !q.gone && !q.ConnectionLost(); }
+bool Usable(const PresentQueue& q) { return !q.gone && !q.ConnectionLost(); }
 
-void FreeImages(X11Queue& q) {
+void FreeImages(PresentQueue& q) {
   for (int i = 0; i < q.imageCount; ++i) {
     Image& image = q.images[i];
     if (image.segment != 0) {
@@ -119,7 +133,7 @@ constexpr int kAttachMilliseconds = 5000;
 // answered a later request, so that the check waits for nothing. A server
 // that does not answer in time (or a close signal) counts as a refusal; a
 // segment it attaches later is detached with the connection.
-bool Attached(X11Queue& q, xcb_void_cookie_t request) {
+bool Attached(PresentQueue& q, xcb_void_cookie_t request) {
   if (!x11::Settle(kAttachMilliseconds)) {
     return false;
   }
@@ -129,7 +143,7 @@ bool Attached(X11Queue& q, xcb_void_cookie_t request) {
 }
 
 // Memory the server reads without a copy; false when it cannot attach it.
-bool AttachByDescriptor(X11Queue& q, Image& image) {
+bool AttachByDescriptor(PresentQueue& q, Image& image) {
   void* pixels = nullptr;
   const int fd = MapFrameMemory(image.bytes, pixels);
   if (fd < 0) {
@@ -146,7 +160,7 @@ bool AttachByDescriptor(X11Queue& q, Image& image) {
   return true;
 }
 
-bool AttachSystemV(X11Queue& q, Image& image) {
+bool AttachSystemV(PresentQueue& q, Image& image) {
   const int id = shmget(IPC_PRIVATE, image.bytes, IPC_CREAT | 0600);
   if (id < 0) {
     return false;
@@ -178,7 +192,7 @@ bool AllocatePlain(Image& image) {
 }
 
 // An image of `image.bytes` in the memory the queue uses.
-bool MakeImage(X11Queue& q, Image& image) {
+bool MakeImage(PresentQueue& q, Image& image) {
   switch (q.memory) {
     case Memory::FileDescriptor:
       return AttachByDescriptor(q, image);
@@ -195,7 +209,7 @@ bool MakeImage(X11Queue& q, Image& image) {
 // Images of the first one's size, in the memory the server takes, until
 // there are `count` or memory runs out (fewer images in flight are still
 // correct). A plain image is copied into its request: one is enough.
-void AddImages(X11Queue& q, int count) {
+void AddImages(PresentQueue& q, int count) {
   if (q.memory == Memory::Plain) {
     return;
   }
@@ -213,7 +227,7 @@ void AddImages(X11Queue& q, int count) {
 
 // `count` images of the window's size (at least one, else false); the first
 // time, the memory the server takes.
-bool Allocate(X11Queue& q, int width, int height, int count) {
+bool Allocate(PresentQueue& q, int width, int height, int count) {
   FreeImages(q);
   q.width = width;
   q.height = height;
@@ -254,13 +268,13 @@ bool Allocate(X11Queue& q, int width, int height, int count) {
 
 // The images beyond the first, as memory allows: fewer only means that the
 // program waits for the server sooner.
-void Grow(X11Queue& q) {
+void Grow(PresentQueue& q) {
   q.grown = true;
   AddImages(q, kImages);
 }
 
 // The next image, once the server is done with it.
-Image* NextImage(X11Queue& q) {
+Image* NextImage(PresentQueue& q) {
   Image& image = q.images[q.next];
   if (image.inFlight) {
     x11::ReadEvents();
@@ -303,7 +317,7 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 }
 
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.
-RECT CopyInto(const X11Queue& q, Image& image, const platform::FrameView& frame) {
+RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
   if (!q.format.native) {
     // Into the staging frame (scaled as need be), then each written pixel
     // converted into the image.
@@ -339,7 +353,7 @@ RECT CopyInto(const X11Queue& q, Image& image, const platform::FrameView& frame)
 }
 
 // Sends the rows `written` of `image`, and moves the ring on.
-void Put(X11Queue& q, Image& image, const RECT& written) {
+void Put(PresentQueue& q, Image& image, const RECT& written) {
   const auto x = static_cast<std::int16_t>(written.left);
   const auto y = static_cast<std::int16_t>(written.top);
   const auto w = static_cast<std::uint16_t>(written.right - written.left);
@@ -415,12 +429,12 @@ bool FormatOf(const xcb_visualtype_t& visual, int depth, PixelFormat& format) {
 
 }  // namespace
 
-Opening OpenX11Queue(const X11Target& target) {
+Opening OpenPresentQueue(const PresentTarget& target) {
   PixelFormat format;
   if (!FormatOf(*target.visual, target.depth, format)) {
     return {nullptr, target.depth, false};
   }
-  auto* q = new (std::nothrow) X11Queue;
+  auto* q = new (std::nothrow) PresentQueue;
   if (q == nullptr) {
     return {nullptr, 0, true};
   }
@@ -442,7 +456,7 @@ Opening OpenX11Queue(const X11Target& target) {
   return {q, 0, false};
 }
 
-bool X11Queue::Take(const xcb_generic_event_t& event) {
+bool PresentQueue::Take(const xcb_generic_event_t& event) {
   if (event.response_type == 0) {
     const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
     if ((error.error_code == kBadWindow || error.error_code == kBadDrawable) && error.resource_id == window) {
@@ -471,7 +485,7 @@ bool X11Queue::Take(const xcb_generic_event_t& event) {
 
 // Images the server may still be reading stay valid for it: its own mapping
 // or its copy outlives ours.
-X11Queue::~X11Queue() {
+PresentQueue::~PresentQueue() {
   x11::RemoveTaker(this);
   FreeImages(*this);
   if (!x11::Lost()) {
@@ -488,7 +502,7 @@ constexpr std::int64_t kMostPixels = std::int64_t{8192} * 8192;
 
 // The frames' size for a client area of `width` x `height`: a size beyond
 // kMostPixels keeps the frames' present size, where there are frames.
-bool FrameSize(const X11Queue& q, int& width, int& height) {
+bool FrameSize(const PresentQueue& q, int& width, int& height) {
   if (std::int64_t{width} * height > kMostPixels) {
     if (q.imageCount == 0) {
       return false;
@@ -501,8 +515,8 @@ bool FrameSize(const X11Queue& q, int& width, int& height) {
 
 }  // namespace
 
-bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
-  X11Queue& q = *this;
+bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
+  PresentQueue& q = *this;
   if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
@@ -527,8 +541,8 @@ bool X11Queue::Present(const platform::FrameView& frame, const RECT& area, int w
   return Usable(q);
 }
 
-bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
-  X11Queue& q = *this;
+bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
+  PresentQueue& q = *this;
   if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
@@ -551,4 +565,4 @@ bool X11Queue::Fill(std::uint32_t colour, int width, int height) {
   return Usable(q);
 }
 
-}  // namespace backends
+}  // namespace x11

@@ -1,10 +1,10 @@
 // Stderr on /dev/null for a while, and back.
-#include "win32/quiet_stderr.h"
+#include "process/quiet_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace win32 {
+namespace process {
 
 namespace {
 
@@ -41,4 +41,4 @@ void QuietStderr::Lift() {
   }
 }
 
-}  // namespace win32
+}  // namespace process

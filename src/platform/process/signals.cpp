@@ -1,5 +1,5 @@
 // The process and its signals: see the header.
-#include "win32/signals.h"
+#include "process/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 #include "internal/one_line.h"
 
-namespace win32 {
+namespace process {
 
 namespace {
 
@@ -178,4 +178,4 @@ void EndWaitsOnHangUp(int fd, const char* line) {
   watchedSocket = fd;
 }
 
-}  // namespace win32
+}  // namespace process

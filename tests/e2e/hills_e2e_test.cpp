@@ -556,7 +556,10 @@ TEST_F(HillsTest, UnwritableStderrKeepsTheExitCodes) {
 TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
   int pictures = 0;
   int refusals = 0;
-  for (int limit = 20000; limit <= 40000; limit += 2000) {
+  // Finely where the limit leaves room for the libraries but not for the
+  // frames (a few hundred KiB), coarsely once a window shows.
+  bool shown = false;
+  for (int limit = 8000; limit <= 40000; limit += shown ? 2000 : 100) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit));
     program = std::make_unique<test::Process>(
         std::vector<std::string>{"bash", "-c", "ulimit -v " + std::to_string(limit) + " && exec " + Binary()},
@@ -583,6 +586,7 @@ TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
       continue;
     }
     ASSERT_NE(window, 0u);
+    shown = true;
     const auto image = Shot();
     if (image.has_value()) {
       EXPECT_EQ(StderrLines(), std::vector<std::string>{});

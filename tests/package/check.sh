@@ -104,7 +104,10 @@ case "$1" in
     done
     # The dependencies were read off the binary, the version is the project's.
     depends=$(dpkg-deb -f "$deb" Depends)
-    grep -q 'libsdl2-2.0-0' <<<"$depends" || { echo "Depends lacks SDL: $depends"; exit 1; }
+    for lib in libxcb1 libxcb-shm0 libwayland-client0 libxkbcommon0; do
+      grep -q "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
+    done
+    ! grep -qi 'sdl' <<<"$depends" || { echo "Depends names SDL: $depends"; exit 1; }
     [ "$(dpkg-deb -f "$deb" Version)" = "$3" ] || { echo "version $(dpkg-deb -f "$deb" Version), not $3"; exit 1; }
     # The menu lists it among the games, and the window names its entry.
     root=$(mktemp -d)

@@ -1,7 +1,7 @@
 // A window's display back end: what its frames and its background go
-// through to the screen. One is chosen when the window is made, by what SDL
-// shows the window with: the X11 queue (shared-memory images, or plain puts),
-// the Wayland queue (shared-memory buffers), else SDL's own window surface.
+// through to the screen. Each window system's window has its own: the X11
+// queue (x11/present_queue.h: shared-memory images, or plain puts), the
+// Wayland queue (wayland/present_queue.h: shared-memory buffers).
 #pragma once
 
 #include <windows.h>
@@ -9,9 +9,6 @@
 #include <cstdint>
 
 #include "internal/window_present.h"
-
-struct SDL_Window;
-struct SDL_SysWMinfo;
 
 namespace backends {
 
@@ -30,8 +27,6 @@ class Backend {
   virtual bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) = 0;
   // Fills the client area with `colour` (0x00RRGGBB), as the background brush does.
   virtual bool Fill(std::uint32_t colour, int width, int height) = 0;
-  // Handles what the display has sent so far, without waiting.
-  virtual void Poll() {}
   // True once the display has said that the window no longer exists
   // (another client destroyed it).
   virtual bool WindowGone() const { return false; }
@@ -49,7 +44,5 @@ struct Opening {
   int unsupportedDepth = 0;
   bool outOfMemory = false;
 };
-// `info` is what SDL says of `window`.
-Opening OpenBackend(SDL_Window* window, const SDL_SysWMinfo& info);
 
 }  // namespace backends

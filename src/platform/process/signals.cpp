@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,40 +55,6 @@ void DrainClosePipe() {
   }
 }
 
-// SDL waits for a compositor in loops that dispatch the connection until an
-// answer comes: a compositor that went away meanwhile leaves them spinning
-// on a closed socket for ever. While such a wait is underway, a timer looks
-// at the socket ten times a second; one the server has hung up ends the
-// process, the loss said, with 0.
-constinit int watchedSocket = -1;
-constinit std::array<char, 160> hangUpLine{};
-constinit std::size_t hangUpLineLength = 0;
-
-extern "C" void OnWaitTimer(int) {
-  const int saved = errno;
-  if (waitsUnderway != 0 && watchedSocket >= 0) {
-    pollfd socket{watchedSocket, 0, 0};
-    if (poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0) {
-      platform::WriteNow(hangUpLine.data(), hangUpLineLength);
-      _exit(0);
-    }
-  }
-  errno = saved;
-}
-
-void TimeWaits(bool on) {
-  if (watchedSocket < 0) {
-    return;
-  }
-  constexpr suseconds_t kTenth = 100000;
-  itimerval timer{};
-  if (on) {
-    timer.it_interval.tv_usec = kTenth;
-    timer.it_value.tv_usec = kTenth;
-  }
-  setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
 constinit bool closeSignalsInstalled = false;
 
 }  // namespace
@@ -132,17 +97,9 @@ SignalEndsWait::SignalEndsWait() {
   if (closeAsked != 0) {
     _exit(0);  // asked to close before the wait began: it may never end
   }
-  if (waitsUnderway == 1) {
-    TimeWaits(true);
-  }
 }
 
-SignalEndsWait::~SignalEndsWait() {
-  waitsUnderway = waitsUnderway - 1;
-  if (waitsUnderway == 0) {
-    TimeWaits(false);
-  }
-}
+SignalEndsWait::~SignalEndsWait() { waitsUnderway = waitsUnderway - 1; }
 
 bool WaitUnderway() { return waitsUnderway != 0; }
 
@@ -165,17 +122,5 @@ void ForgetCloseSignals() {
 }
 
 int CloseSignalDescriptor() { return closePipe[0]; }
-
-void EndWaitsOnHangUp(int fd, const char* line) {
-  const std::size_t length = std::min(std::strlen(line), hangUpLine.size());
-  std::memcpy(hangUpLine.data(), line, length);
-  hangUpLineLength = length;
-  struct sigaction action {};
-  action.sa_handler = OnWaitTimer;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-  watchedSocket = fd;
-}
 
 }  // namespace process

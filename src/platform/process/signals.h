@@ -39,9 +39,5 @@ bool CloseSignalPending();
 // ForgetCloseSignals: a wait polls it beside the window system's, and ends
 // at once. -1 when none could be made (waits then end on their timeouts).
 int CloseSignalDescriptor();
-// From now on, while a wait is underway, the socket `fd` being hung up (the
-// display server gone) ends the process with 0 once `line` is written on
-// stderr: it is looked at ten times a second.
-void EndWaitsOnHangUp(int fd, const char* line);
 
 }  // namespace process

@@ -1,10 +1,10 @@
-// Virtual keys and scan codes of the keys SDL reports. The key-message
+// Virtual keys and scan codes of the keys, by their Linux input codes. The key-message
 // parameter carries, as on the platform: the repeat count (bits 0-15), the
 // set-1 scan code (16-23), the extended-key flag (24), Alt held (29), the
 // key's previous state (30) and the transition (31).
 #include "win32/keyboard.h"
 
-#include <SDL.h>
+#include <cstdint>
 
 namespace win32 {
 
@@ -54,7 +54,6 @@ constexpr WORD VK_OEM_6 = 0xDD;
 constexpr WORD VK_OEM_7 = 0xDE;
 
 struct KeyInfo {
-  SDL_Scancode scancode;
   std::uint32_t code;  // Linux's input code of the key
   WORD virtualKey;
   BYTE scan;
@@ -62,120 +61,59 @@ struct KeyInfo {
 };
 
 constexpr KeyInfo kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 1, VK_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_1, 2, '1', 0x02, false},
-    {SDL_SCANCODE_2, 3, '2', 0x03, false},
-    {SDL_SCANCODE_3, 4, '3', 0x04, false},
-    {SDL_SCANCODE_4, 5, '4', 0x05, false},
-    {SDL_SCANCODE_5, 6, '5', 0x06, false},
-    {SDL_SCANCODE_6, 7, '6', 0x07, false},
-    {SDL_SCANCODE_7, 8, '7', 0x08, false},
-    {SDL_SCANCODE_8, 9, '8', 0x09, false},
-    {SDL_SCANCODE_9, 10, '9', 0x0A, false},
-    {SDL_SCANCODE_0, 11, '0', 0x0B, false},
-    {SDL_SCANCODE_MINUS, 12, VK_OEM_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 13, VK_OEM_PLUS, 0x0D, false},
-    {SDL_SCANCODE_BACKSPACE, 14, VK_BACK, 0x0E, false},
-    {SDL_SCANCODE_TAB, 15, VK_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 16, 'Q', 0x10, false},
-    {SDL_SCANCODE_W, 17, 'W', 0x11, false},
-    {SDL_SCANCODE_E, 18, 'E', 0x12, false},
-    {SDL_SCANCODE_R, 19, 'R', 0x13, false},
-    {SDL_SCANCODE_T, 20, 'T', 0x14, false},
-    {SDL_SCANCODE_Y, 21, 'Y', 0x15, false},
-    {SDL_SCANCODE_U, 22, 'U', 0x16, false},
-    {SDL_SCANCODE_I, 23, 'I', 0x17, false},
-    {SDL_SCANCODE_O, 24, 'O', 0x18, false},
-    {SDL_SCANCODE_P, 25, 'P', 0x19, false},
-    {SDL_SCANCODE_LEFTBRACKET, 26, VK_OEM_4, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 27, VK_OEM_6, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 28, VK_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 29, VK_CONTROL, 0x1D, false},
-    {SDL_SCANCODE_A, 30, 'A', 0x1E, false},
-    {SDL_SCANCODE_S, 31, 'S', 0x1F, false},
-    {SDL_SCANCODE_D, 32, 'D', 0x20, false},
-    {SDL_SCANCODE_F, 33, 'F', 0x21, false},
-    {SDL_SCANCODE_G, 34, 'G', 0x22, false},
-    {SDL_SCANCODE_H, 35, 'H', 0x23, false},
-    {SDL_SCANCODE_J, 36, 'J', 0x24, false},
-    {SDL_SCANCODE_K, 37, 'K', 0x25, false},
-    {SDL_SCANCODE_L, 38, 'L', 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 39, VK_OEM_1, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 40, VK_OEM_7, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 41, VK_OEM_3, 0x29, false},
-    {SDL_SCANCODE_LSHIFT, 42, VK_SHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 43, VK_OEM_5, 0x2B, false},
-    {SDL_SCANCODE_Z, 44, 'Z', 0x2C, false},
-    {SDL_SCANCODE_X, 45, 'X', 0x2D, false},
-    {SDL_SCANCODE_C, 46, 'C', 0x2E, false},
-    {SDL_SCANCODE_V, 47, 'V', 0x2F, false},
-    {SDL_SCANCODE_B, 48, 'B', 0x30, false},
-    {SDL_SCANCODE_N, 49, 'N', 0x31, false},
-    {SDL_SCANCODE_M, 50, 'M', 0x32, false},
-    {SDL_SCANCODE_COMMA, 51, VK_OEM_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 52, VK_OEM_PERIOD, 0x34, false},
-    {SDL_SCANCODE_SLASH, 53, VK_OEM_2, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 54, VK_SHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 55, VK_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 56, VK_MENU, 0x38, false},
-    {SDL_SCANCODE_SPACE, 57, VK_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 58, VK_CAPITAL, 0x3A, false},
-    {SDL_SCANCODE_F1, 59, VK_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 60, VK_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 61, VK_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 62, VK_F4, 0x3E, false},
-    {SDL_SCANCODE_F5, 63, VK_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 64, VK_F6, 0x40, false},
-    {SDL_SCANCODE_F7, 65, VK_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 66, VK_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 67, VK_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 68, VK_F10, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 69, VK_NUMLOCK, 0x45, true},
-    {SDL_SCANCODE_SCROLLLOCK, 70, VK_SCROLL, 0x46, false},
-    {SDL_SCANCODE_KP_7, 71, VK_NUMPAD7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 72, VK_NUMPAD8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 73, VK_NUMPAD9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 74, VK_SUBTRACT, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 75, VK_NUMPAD4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 76, VK_NUMPAD5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 77, VK_NUMPAD6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 78, VK_ADD, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 79, VK_NUMPAD1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 80, VK_NUMPAD2, 0x50, false},
-    {SDL_SCANCODE_KP_3, 81, VK_NUMPAD3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 82, VK_NUMPAD0, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 83, VK_DECIMAL, 0x53, false},
-    {SDL_SCANCODE_F11, 87, VK_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 88, VK_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 96, VK_RETURN, 0x1C, true},
-    {SDL_SCANCODE_RCTRL, 97, VK_CONTROL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 98, VK_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 99, VK_SNAPSHOT, 0x37, true},
-    {SDL_SCANCODE_RALT, 100, VK_MENU, 0x38, true},
-    {SDL_SCANCODE_PAUSE, 119, VK_PAUSE, 0x45, false},
-    {SDL_SCANCODE_HOME, 102, VK_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 103, VK_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 104, VK_PRIOR, 0x49, true},
-    {SDL_SCANCODE_LEFT, 105, VK_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 106, VK_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 107, VK_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 108, VK_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 109, VK_NEXT, 0x51, true},
-    {SDL_SCANCODE_INSERT, 110, VK_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 111, VK_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 125, VK_LWIN, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 126, VK_RWIN, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 127, VK_APPS, 0x5D, true},
+    {1, VK_ESCAPE, 0x01, false},     {2, '1', 0x02, false},
+    {3, '2', 0x03, false},           {4, '3', 0x04, false},
+    {5, '4', 0x05, false},           {6, '5', 0x06, false},
+    {7, '6', 0x07, false},           {8, '7', 0x08, false},
+    {9, '8', 0x09, false},           {10, '9', 0x0A, false},
+    {11, '0', 0x0B, false},          {12, VK_OEM_MINUS, 0x0C, false},
+    {13, VK_OEM_PLUS, 0x0D, false},  {14, VK_BACK, 0x0E, false},
+    {15, VK_TAB, 0x0F, false},       {16, 'Q', 0x10, false},
+    {17, 'W', 0x11, false},          {18, 'E', 0x12, false},
+    {19, 'R', 0x13, false},          {20, 'T', 0x14, false},
+    {21, 'Y', 0x15, false},          {22, 'U', 0x16, false},
+    {23, 'I', 0x17, false},          {24, 'O', 0x18, false},
+    {25, 'P', 0x19, false},          {26, VK_OEM_4, 0x1A, false},
+    {27, VK_OEM_6, 0x1B, false},     {28, VK_RETURN, 0x1C, false},
+    {29, VK_CONTROL, 0x1D, false},   {30, 'A', 0x1E, false},
+    {31, 'S', 0x1F, false},          {32, 'D', 0x20, false},
+    {33, 'F', 0x21, false},          {34, 'G', 0x22, false},
+    {35, 'H', 0x23, false},          {36, 'J', 0x24, false},
+    {37, 'K', 0x25, false},          {38, 'L', 0x26, false},
+    {39, VK_OEM_1, 0x27, false},     {40, VK_OEM_7, 0x28, false},
+    {41, VK_OEM_3, 0x29, false},     {42, VK_SHIFT, 0x2A, false},
+    {43, VK_OEM_5, 0x2B, false},     {44, 'Z', 0x2C, false},
+    {45, 'X', 0x2D, false},          {46, 'C', 0x2E, false},
+    {47, 'V', 0x2F, false},          {48, 'B', 0x30, false},
+    {49, 'N', 0x31, false},          {50, 'M', 0x32, false},
+    {51, VK_OEM_COMMA, 0x33, false}, {52, VK_OEM_PERIOD, 0x34, false},
+    {53, VK_OEM_2, 0x35, false},     {54, VK_SHIFT, 0x36, false},
+    {55, VK_MULTIPLY, 0x37, false},  {56, VK_MENU, 0x38, false},
+    {57, VK_SPACE, 0x39, false},     {58, VK_CAPITAL, 0x3A, false},
+    {59, VK_F1, 0x3B, false},        {60, VK_F2, 0x3C, false},
+    {61, VK_F3, 0x3D, false},        {62, VK_F4, 0x3E, false},
+    {63, VK_F5, 0x3F, false},        {64, VK_F6, 0x40, false},
+    {65, VK_F7, 0x41, false},        {66, VK_F8, 0x42, false},
+    {67, VK_F9, 0x43, false},        {68, VK_F10, 0x44, false},
+    {69, VK_NUMLOCK, 0x45, true},    {70, VK_SCROLL, 0x46, false},
+    {71, VK_NUMPAD7, 0x47, false},   {72, VK_NUMPAD8, 0x48, false},
+    {73, VK_NUMPAD9, 0x49, false},   {74, VK_SUBTRACT, 0x4A, false},
+    {75, VK_NUMPAD4, 0x4B, false},   {76, VK_NUMPAD5, 0x4C, false},
+    {77, VK_NUMPAD6, 0x4D, false},   {78, VK_ADD, 0x4E, false},
+    {79, VK_NUMPAD1, 0x4F, false},   {80, VK_NUMPAD2, 0x50, false},
+    {81, VK_NUMPAD3, 0x51, false},   {82, VK_NUMPAD0, 0x52, false},
+    {83, VK_DECIMAL, 0x53, false},   {87, VK_F11, 0x57, false},
+    {88, VK_F12, 0x58, false},       {96, VK_RETURN, 0x1C, true},
+    {97, VK_CONTROL, 0x1D, true},    {98, VK_DIVIDE, 0x35, true},
+    {99, VK_SNAPSHOT, 0x37, true},   {100, VK_MENU, 0x38, true},
+    {119, VK_PAUSE, 0x45, false},    {102, VK_HOME, 0x47, true},
+    {103, VK_UP, 0x48, true},        {104, VK_PRIOR, 0x49, true},
+    {105, VK_LEFT, 0x4B, true},      {106, VK_RIGHT, 0x4D, true},
+    {107, VK_END, 0x4F, true},       {108, VK_DOWN, 0x50, true},
+    {109, VK_NEXT, 0x51, true},      {110, VK_INSERT, 0x52, true},
+    {111, VK_DELETE, 0x53, true},    {125, VK_LWIN, 0x5B, true},
+    {126, VK_RWIN, 0x5C, true},      {127, VK_APPS, 0x5D, true},
 };
-
-const KeyInfo* Find(SDL_Scancode scancode) {
-  for (const KeyInfo& key : kKeys) {
-    if (key.scancode == scancode) {
-      return &key;
-    }
-  }
-  return nullptr;
-}
 
 const KeyInfo* FindCode(std::uint32_t code) {
   for (const KeyInfo& key : kKeys) {
@@ -186,9 +124,8 @@ const KeyInfo* FindCode(std::uint32_t code) {
   return nullptr;
 }
 
-// The modifiers the last key event of a window system of the layer's own left.
-constinit std::uint8_t ownModifiers = 0;
-constinit bool ownKeys = false;
+// The modifiers the last key event left.
+constinit std::uint8_t modifiersNow = 0;
 
 // The message and its parameter for `key`; `letter` is the virtual key of
 // the letter the layout puts on it, if any.
@@ -212,21 +149,8 @@ void Compose(const KeyInfo& key, WPARAM letter, bool down, bool repeat, bool alt
 
 }  // namespace
 
-bool KeyMessage(const SDL_Event& event, UINT& message, WPARAM& virtualKey, LPARAM& lParam) {
-  const KeyInfo* key = Find(event.key.keysym.scancode);
-  if (key == nullptr) {
-    return false;
-  }
-  const SDL_Keycode sym = event.key.keysym.sym;
-  const WPARAM letter = sym >= SDLK_a && sym <= SDLK_z ? static_cast<WPARAM>('A' + (sym - SDLK_a)) : 0;
-  Compose(*key, letter, event.type == SDL_KEYDOWN, event.key.repeat != 0, (event.key.keysym.mod & KMOD_ALT) != 0,
-          message, virtualKey, lParam);
-  return true;
-}
-
 bool KeyMessage(const windowing::KeyEvent& event, UINT& message, WPARAM& virtualKey, LPARAM& lParam) {
-  ownKeys = true;
-  ownModifiers = event.modifiers;
+  modifiersNow = event.modifiers;
   const KeyInfo* key = FindCode(event.code);
   if (key == nullptr) {
     return false;
@@ -238,15 +162,9 @@ bool KeyMessage(const windowing::KeyEvent& event, UINT& message, WPARAM& virtual
 }
 
 unsigned CharacterOf(WPARAM virtualKey) {
-  bool shift = (ownModifiers & windowing::kShift) != 0;
-  bool ctrl = (ownModifiers & windowing::kControl) != 0;
-  bool caps = (ownModifiers & windowing::kCapsLock) != 0;
-  if (!ownKeys) {
-    const SDL_Keymod mod = SDL_GetModState();
-    shift = (mod & KMOD_SHIFT) != 0;
-    ctrl = (mod & KMOD_CTRL) != 0;
-    caps = (mod & KMOD_CAPS) != 0;
-  }
+  const bool shift = (modifiersNow & windowing::kShift) != 0;
+  const bool ctrl = (modifiersNow & windowing::kControl) != 0;
+  const bool caps = (modifiersNow & windowing::kCapsLock) != 0;
   if (virtualKey >= 'A' && virtualKey <= 'Z') {
     if (ctrl) {
       return static_cast<unsigned>(virtualKey - 'A' + 1);

@@ -6,14 +6,13 @@
 // reach the window procedure from inside PeekMessage, as they do there.
 #include "win32/message_queue.h"
 
-#include <SDL.h>
-
 #include <array>
 #include <chrono>
 
 #include "backends/backend.h"
-#include "win32/keyboard.h"
 #include "process/signals.h"
+#include "wayland/window.h"
+#include "win32/keyboard.h"
 #include "win32/video.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
@@ -35,7 +34,7 @@ constinit int quitCode = 0;
 
 // Asking the window system for its events costs system calls, several a
 // time; the loop asks on every turn, thousands of times a second. Within
-// this long of the last time, only what SDL holds already is read: input
+// this long of the last time, only what was read already is taken: input
 // still arrives within a fraction of a millisecond.
 constexpr std::chrono::microseconds kPumpInterval{500};
 constinit std::chrono::steady_clock::time_point lastPump{};
@@ -147,77 +146,14 @@ void NativeEvent(const windowing::Event& event) {
   }
 }
 
-void WindowEvent(const SDL_WindowEvent& event) {
-  Window* w = FromSdlId(event.windowID);
-  if (w == nullptr) {
-    return;
-  }
-  switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      Post(HandleOf(*w), WM_CLOSE, 0, 0);
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-      w->Redraw();
-      break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Resized(*w, event.data1, event.data2);
-      break;
-    case SDL_WINDOWEVENT_MOVED:
-      w->x = event.data1;
-      w->y = event.data2;
-      Send(*w, WM_MOVE, 0, MAKELPARAM(w->x, w->y));
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      Minimized(*w);
-      break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      w->maximized = true;
-      w->minimized = false;
-      w->MarkStale();
-      Send(*w, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->width, w->height));
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SHOWN:
-      Restored(*w);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      Focused(*w, event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-      break;
-    default:
-      break;
-  }
-}
-
-void Translate(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      Window* w = FromSdlId(event.key.windowID);
-      UINT message = 0;
-      WPARAM key = 0;
-      LPARAM lParam = 0;
-      if (w != nullptr && KeyMessage(event, message, key, lParam)) {
-        Post(HandleOf(*w), message, key, lParam);
-      }
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      WindowEvent(event.window);
-      break;
-    default:
-      break;  // SDL's quit event among them: close requests come per window and from signals
-  }
-}
-
 // Turns waiting signals and window-system events into messages.
 void ReadEvents() {
   if (process::TakeCloseSignal()) {
     ForEachWindow([](Window& w) { Post(HandleOf(w), WM_CLOSE, 0, 0); });
   }
   const bool x11 = UsesX11();
-  if (!x11 && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    return;
+  if (!x11 && !UsesWayland()) {
+    return;  // not connected
   }
   // Windows go with the window system: each is destroyed, with its messages.
   if (DisplayLost()) {
@@ -231,47 +167,24 @@ void ReadEvents() {
     lastPump = now;
   }
   // A window that another client destroyed goes the same way.
-  ForEachWindow([ask](Window& w) {
-    if (ask && w.backend != nullptr) {
-      w.backend->Poll();
-      // The frames' connection is the display to the program: the server
-      // that dropped it (or went away) is lost, whatever SDL's connection
-      // still says. The loss is said and the windows go at the next look.
-      if (w.backend->ConnectionLost()) {
-        MarkDisplayLost();
-      }
-    }
+  ForEachWindow([](Window& w) {
     if (GoneOnServer(w)) {
       w.gone = true;
       DestroyWindow(w);
     }
   });
-  if (x11) {
-    // Reading what the server sent waits for nothing.
-    if (ask) {
+  // Reading what the window system sent waits for nothing.
+  if (ask) {
+    if (x11) {
       x11::Pump();
-      CheckConnection();
+    } else {
+      wayland::Pump();
     }
-    windowing::Event event;
-    while (count + kEventRoom <= kCapacity && x11::NextEvent(event)) {
-      NativeEvent(event);
-    }
-    return;
-  }
-  // After a close signal, the windows' close requests are on their way and
-  // the window system is not asked again: a wait begun now would end the
-  // process before them.
-  if (ask && !process::CloseAsked()) {
-    // SDL's pump can wait for the compositor: a close signal meanwhile ends
-    // the process at once.
-    const process::SignalEndsWait wait;
-    SDL_PumpEvents();
     CheckConnection();
   }
-  SDL_Event event;
-  while (count + kEventRoom <= kCapacity &&
-         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    Translate(event);
+  windowing::Event event;
+  while (count + kEventRoom <= kCapacity && (x11 ? x11::NextEvent(event) : wayland::NextEvent(event))) {
+    NativeEvent(event);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "win32/command_line.h"
 #include "process/signals.h"
+#include "win32/command_line.h"
 #include "win32/video.h"
 
 int main(int argc, char** argv) {

@@ -1,37 +1,31 @@
-// The connection to the window system (X11 of the layer's own, or Wayland
-// through SDL's video subsystem), made when the first window is created and
-// closed when the program ends.
+// The connection to the window system (X11 or Wayland, both spoken to by
+// the layer itself), made when the first window is created and closed when
+// the program ends.
 #pragma once
-
-#include <cstdint>
-
-struct SDL_SysWMinfo;
-struct SDL_Window;
 
 namespace win32 {
 
 // Connects on first use. With no X11 or Wayland display to reach, prints one
-// line saying why on stderr (once) and returns false. SDL's own driver
-// variable, where set, is obeyed as it stands.
+// line saying why on stderr (once) and returns false. SDL_VIDEODRIVER, where
+// set, chooses x11 or wayland, as it always has.
 bool EnsureVideo();
 // Says on stderr, in one line and once, why no window could be opened.
 void ReportCannotOpen(const char* why);
-// The same for a window SDL could not make: the compositor gone, or a refusal.
+// The same for a window the window system did not make: the compositor
+// gone, or a refusal.
 void ReportWindowRefused();
-// Watches the connection behind a window SDL describes for the server going away.
-void WatchConnection(const SDL_SysWMinfo& window);
-// Looks at the connection for an error the window library did not act on
-// (a Wayland compositor that went away).
+// Looks at the connection for the display having gone (the server or the
+// compositor ended, or dropped the connection).
 void CheckConnection();
-// True once the connection to the window system has been lost (the server
-// ended or crashed).
+// True once the connection to the window system has been lost.
 bool DisplayLost();
 // What the connection's watch calls when it finds the display gone.
 void MarkDisplayLost();
 // Says so on stderr, once, when it has been.
 void SayDisplayLost();
-// True when the windows are X11's, spoken to by the layer itself.
+// True when the windows are X11's; else Wayland's, once connected.
 bool UsesX11();
+bool UsesWayland();
 // Destroys what is left and disconnects; called by the start-up at exit.
 void ShutDown();
 

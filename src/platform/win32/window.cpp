@@ -1,6 +1,6 @@
 // Windows: creation with the platform's messages, destruction, the show
 // commands, the background brush, and presentation of frames, over the
-// window system in use (X11 spoken to directly, Wayland through SDL).
+// window system in use (X11 or Wayland).
 //
 // Supported: top-level windows only (a parent and a menu are ignored), the
 // client area being the window system's window; WS_POPUP without WS_CAPTION is
@@ -10,21 +10,18 @@
 // WM_ACTIVATE, WM_SETFOCUS, WM_ERASEBKGND and WM_WINDOWPOSCHANGED.
 #include "win32/window.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <array>
 #include <cstdio>
 #include <optional>
 
 #include "backends/backend.h"
 #include "internal/frame_copy.h"
+#include "process/signals.h"
+#include "wayland/window.h"
 #include "win32/message_queue.h"
 #include "win32/resources.h"
-#include "process/signals.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
-#include "win32/window_icon.h"
 #include "windowing/native_window.h"
 #include "x11/window.h"
 
@@ -42,67 +39,30 @@ LPARAM SizeParam(const Window& w) { return MAKELPARAM(w.width, w.height); }
 
 enum class Showing { Show, Hide, Minimize, Maximize, Restore };
 
-// Asks the window system to show, hide, minimise, maximise or restore the
-// window. SDL's calls can wait for the window system (a map, an unmap): a
-// close signal during one ends the process.
+// Asks the window system to show, hide, minimise, maximise or restore the window.
 void Ask(Window& w, Showing what) {
-  if (w.native != nullptr) {
-    switch (what) {
-      case Showing::Show:
-        w.native->Show();
-        break;
-      case Showing::Hide:
-        w.native->Hide();
-        break;
-      case Showing::Minimize:
-        w.native->Minimize();
-        break;
-      case Showing::Maximize:
-        w.native->Maximize();
-        break;
-      case Showing::Restore:
-        w.native->Restore();
-        break;
-    }
-    return;
-  }
-  const process::SignalEndsWait wait;
   switch (what) {
     case Showing::Show:
-      SDL_ShowWindow(w.sdl);
+      w.native->Show();
       break;
     case Showing::Hide:
-      SDL_HideWindow(w.sdl);
+      w.native->Hide();
       break;
     case Showing::Minimize:
-      SDL_MinimizeWindow(w.sdl);
+      w.native->Minimize();
       break;
     case Showing::Maximize:
-      SDL_MaximizeWindow(w.sdl);
+      w.native->Maximize();
       break;
     case Showing::Restore:
-      SDL_RestoreWindow(w.sdl);
+      w.native->Restore();
       break;
   }
-}
-
-void DestroySdlWindow(SDL_Window* window) {
-  const process::SignalEndsWait wait;  // the server may keep SDL waiting
-  SDL_DestroyWindow(window);
 }
 
 // Gives the slot back; the handle it had names nothing from now on.
 void FreeSlot(Window& w) {
-  if (w.native != nullptr) {
-    delete w.native;  // its frames' queue with it
-  } else {
-    delete w.backend;
-  }
-  // With the server gone SDL would wait for it forever: its window goes
-  // with the process.
-  if (w.sdl != nullptr && !DisplayLost()) {
-    DestroySdlWindow(w.sdl);
-  }
+  delete w.native;  // its frames' queue with it
   if (w.windowClass != nullptr) {
     --w.windowClass->windows;
   }
@@ -152,15 +112,6 @@ Window* FromHandle(HWND window) {
   return &w;
 }
 
-Window* FromSdlId(std::uint32_t id) {
-  for (Window& w : windows) {
-    if (w.used && !w.destroying && w.sdlId == id) {
-      return &w;
-    }
-  }
-  return nullptr;
-}
-
 Window* FromNative(const windowing::NativeWindow* native) {
   for (Window& w : windows) {
     if (w.used && !w.destroying && native != nullptr && w.native == native) {
@@ -208,82 +159,52 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   // As on the platform, CW_USEDEFAULT in x places the window by default in
   // both directions, whatever y says.
   const bool placed = x != kUseDefault;
-  windowing::NativeWindow* native = nullptr;
-  SDL_Window* sdl = nullptr;
-  backends::Opening opening;
-  // Making the window may wait for the window system's answers: a close
-  // signal meanwhile ends the process at once where SDL makes it.
-  std::optional<process::SignalEndsWait> making;
-  if (UsesX11()) {
-    windowing::IconImage icons[16];
-    std::size_t iconCount = 0;
-    if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr && icon->data != nullptr) {
-      const auto* images = static_cast<const MODULE_ICON_IMAGE*>(icon->data);
-      for (int i = 0; i < icon->count && iconCount < std::size(icons); ++i) {
-        icons[iconCount++] = windowing::IconImage{images[i].width, images[i].height, images[i].pixels};
-      }
+  windowing::IconImage icons[16];
+  std::size_t iconCount = 0;
+  if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr && icon->data != nullptr) {
+    const auto* images = static_cast<const MODULE_ICON_IMAGE*>(icon->data);
+    for (int i = 0; i < icon->count && iconCount < std::size(icons); ++i) {
+      icons[iconCount++] = windowing::IconImage{images[i].width, images[i].height, images[i].pixels};
     }
-    windowing::WindowSpec spec;
-    spec.title = shownTitle;
-    spec.placed = placed;
-    spec.x = x;
-    spec.y = y;
-    spec.width = shownWidth;
-    spec.height = shownHeight;
-    spec.borderless = borderless;
-    spec.resizable = resizable;
-    spec.icons = std::span<const windowing::IconImage>(icons, iconCount);
+  }
+  windowing::WindowSpec spec;
+  spec.title = shownTitle;
+  spec.placed = placed;
+  spec.x = x;
+  spec.y = y;
+  spec.width = shownWidth;
+  spec.height = shownHeight;
+  spec.borderless = borderless;
+  spec.resizable = resizable;
+  spec.icons = std::span<const windowing::IconImage>(icons, iconCount);
+  windowing::NativeWindow* native = nullptr;
+  int unsupportedDepth = 0;
+  bool outOfMemory = false;
+  if (UsesX11()) {
     const x11::Made made = x11::MakeWindow(spec);
     native = made.window;
-    opening.unsupportedDepth = made.unsupportedDepth;
-    opening.outOfMemory = made.outOfMemory;
-    if (native == nullptr && made.unsupportedDepth == 0 && !made.outOfMemory) {
-      ReportWindowRefused();
-      return nullptr;
-    }
+    unsupportedDepth = made.unsupportedDepth;
+    outOfMemory = made.outOfMemory;
   } else {
-    making.emplace();
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (borderless) {
-      flags |= SDL_WINDOW_BORDERLESS;
-    }
-    if (resizable) {
-      flags |= SDL_WINDOW_RESIZABLE;
-    }
-    const int sdlX = placed ? x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    const int sdlY = placed ? y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    sdl = SDL_CreateWindow(shownTitle, sdlX, sdlY, shownWidth, shownHeight, flags);
-    if (sdl == nullptr) {
-      ReportWindowRefused();
-      return nullptr;
-    }
-    // What the window system knows of the window: its connection.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE) {
-      info.subsystem = SDL_SYSWM_UNKNOWN;
-    }
-    WatchConnection(info);
-    opening = backends::OpenBackend(sdl, info);
-    if (const Icon* icon = FindIcon(windowClass->icon); icon != nullptr && opening.backend != nullptr) {
-      SetWindowIcon(sdl, *icon);  // without one, the window system shows its default icon
-    }
+    const wayland::Made made = wayland::MakeWindow(spec);
+    native = made.window;
+    outOfMemory = made.outOfMemory;
   }
-  if (opening.unsupportedDepth != 0 || opening.outOfMemory) {
+  if (unsupportedDepth != 0 || outOfMemory) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
-    if (opening.outOfMemory) {
+    if (outOfMemory) {
       std::snprintf(why, sizeof why, "not enough memory for its frames");
     } else {
-      std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", opening.unsupportedDepth);
+      std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", unsupportedDepth);
     }
     ReportCannotOpen(why);
-    if (sdl != nullptr) {
-      DestroySdlWindow(sdl);
-    }
     return nullptr;
   }
-  making.reset();
+  if (native == nullptr) {
+    ReportWindowRefused();
+    return nullptr;
+  }
   const std::uint16_t generation = slot->generation == 0 ? 1 : slot->generation;
   Window& w = *slot;
   w = Window{};
@@ -295,16 +216,9 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle;
   w.native = native;
-  w.sdl = sdl;
-  if (native != nullptr) {
-    w.backend = &native->Frames();
-    w.x = native->x;
-    w.y = native->y;
-  } else {
-    w.backend = opening.backend;
-    w.sdlId = SDL_GetWindowID(sdl);
-    SDL_GetWindowPosition(sdl, &w.x, &w.y);
-  }
+  w.backend = &native->Frames();
+  w.x = native->x;
+  w.y = native->y;
   w.width = width;
   w.height = height;
   w.Redraw();
@@ -342,8 +256,7 @@ bool DestroyWindow(Window& w) {
   }
   w.destroying = true;
   const HWND hwnd = HandleOf(w);
-  // The window leaves the screen when SDL destroys it: hiding it first would
-  // wait for the server's word that it is unmapped, which may never come.
+  // The window leaves the screen when the window system's is destroyed.
   w.visible = false;
   Send(w, WM_DESTROY, 0, 0);
   Send(w, WM_NCDESTROY, 0, 0);
@@ -450,9 +363,7 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   return true;
 }
 
-bool GoneOnServer(const Window& w) {
-  return w.gone || (w.native != nullptr && w.native->Gone()) || (w.backend != nullptr && w.backend->WindowGone());
-}
+bool GoneOnServer(const Window& w) { return w.gone || w.native->Gone(); }
 
 void ReleaseAllWindows() {
   for (Window& w : windows) {

@@ -1,5 +1,5 @@
-// Window records: one per window of the program, each behind a window of the
-// window system (its own record of it, or an SDL window).
+// Window records: one per window of the program, each holding a window of
+// the window system.
 // Handles are checked in one place, FromHandle, which turns an HWND into its
 // record or null; a handle of a destroyed window or a made-up one is never
 // dereferenced.
@@ -11,8 +11,6 @@
 
 #include "internal/frame_copy.h"
 #include "internal/window_present.h"
-
-struct SDL_Window;
 
 namespace backends {
 class Backend;
@@ -37,14 +35,12 @@ struct Window {
   HINSTANCE instance{};
   DWORD style{};
   DWORD exStyle{};
-  windowing::NativeWindow* native{};  // the window system's window, where the layer speaks to it itself
-  SDL_Window* sdl{};                  // else SDL's
-  std::uint32_t sdlId{};
-  int x{}, y{}, width{}, height{};  // the client area on the screen
+  windowing::NativeWindow* native{};  // the window system's window
+  int x{}, y{}, width{}, height{};    // the client area on the screen
   bool visible{};
   bool minimized{};
   bool maximized{};
-  backends::Backend* backend{};  // what its frames go to the screen through (the native window's, or its own)
+  backends::Backend* backend{};  // what its frames go to the screen through (the native window's)
   bool gone{};                   // the server destroyed it under us (another client did)
 
   // The update region, which is the whole client area or nothing.
@@ -95,10 +91,8 @@ struct Window {
 // handle. Every function of the API takes its window from here.
 Window* FromHandle(HWND window);
 HWND HandleOf(const Window& window);
-// The window behind an SDL window, unless its destruction is under way:
+// The window that holds `native`, unless its destruction is under way:
 // events of the window system reach no window that is going.
-Window* FromSdlId(std::uint32_t id);
-// The same for a window of the window system's own.
 Window* FromNative(const windowing::NativeWindow* native);
 // Every window not being destroyed, in turn; `f` may destroy the one it is given.
 template <class F>

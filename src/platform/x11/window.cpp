@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "windowing/event_ring.h"
 #include "x11/connection.h"
 #include "x11/present_queue.h"
 
@@ -66,17 +67,9 @@ class XWindow final : public windowing::NativeWindow {
 constinit std::array<XWindow*, 16> windows{};
 
 // The events read so far, oldest first.
-constexpr std::size_t kEvents = 16384;
-constinit std::array<windowing::Event, kEvents> events{};
-constinit std::size_t eventHead = 0;
-constinit std::size_t eventCount = 0;
+constinit windowing::EventRing events{};
 
-void Queue(const windowing::Event& event) {
-  if (eventCount < kEvents) {
-    events[(eventHead + eventCount) % kEvents] = event;
-    ++eventCount;
-  }
-}
+void Queue(const windowing::Event& event) { events.Push(event); }
 
 void Queue(windowing::EventKind kind, XWindow& window, int a = 0, int b = 0) {
   windowing::Event event;
@@ -108,7 +101,7 @@ struct Keymap {
   int perCode = 0;
   std::vector<xcb_keysym_t> keysyms;
 };
-Keymap* keymap = nullptr;  // made with the first window, freed with the last
+constinit Keymap* keymap = nullptr;  // made with the first window, freed with the last
 
 void LoadKeymap() {
   const xcb_setup_t* setup = xcb_get_setup(Connection());
@@ -522,15 +515,7 @@ XWindow::~XWindow() {
     delete keymap;
     keymap = nullptr;
   }
-  // Its events read but not taken go with it.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < eventCount; ++i) {
-    const windowing::Event& e = events[(eventHead + i) % kEvents];
-    if (e.window != this) {
-      events[(eventHead + kept++) % kEvents] = e;
-    }
-  }
-  eventCount = kept;
+  events.Forget(this);  // its events read but not taken go with it
 }
 
 void XWindow::Show() {
@@ -655,14 +640,6 @@ void Pump() {
   }
 }
 
-bool NextEvent(windowing::Event& event) {
-  if (eventCount == 0) {
-    return false;
-  }
-  event = events[eventHead];
-  eventHead = (eventHead + 1) % kEvents;
-  --eventCount;
-  return true;
-}
+bool NextEvent(windowing::Event& event) { return events.Pop(event); }
 
 }  // namespace x11

@@ -1,26 +1,29 @@
 // The Wayland queue over libwayland's wl_shm: buffers in memfd memory that
-// nothing else can open, XRGB8888 as the frames are, attached to the surface
-// of SDL's window.
-#include "backends/wayland_queue.h"
+// nothing else can open, XRGB8888 as the frames are, attached to the
+// window's surface.
+#include "wayland/present_queue.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "backends/frame_memory.h"
 #include "backends/stale.h"
 #include "internal/frame_copy.h"
-#include "process/signals.h"
-#include "win32/video.h"
+#include "wayland/connection.h"
 
-namespace backends {
+namespace wayland {
+
+using backends::Backend;
+using backends::LackChange;
+using backends::LackWholeFrame;
+using backends::MapFrameMemory;
 
 namespace {
 
@@ -40,25 +43,20 @@ struct Buffer {
 
 }  // namespace
 
-class WaylandQueue final : public Backend {
+class PresentQueue final : public Backend {
  public:
-  WaylandQueue() = default;
-  ~WaylandQueue() override;
+  PresentQueue() = default;
+  ~PresentQueue() override;
   bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
   bool Fill(std::uint32_t colour, int width, int height) override;
+  bool ConnectionLost() const override { return Lost(); }
 
-  wl_display* display = nullptr;
   wl_surface* surface = nullptr;
-  wl_event_queue* queue = nullptr;
-  wl_display* wrapper = nullptr;  // the display, its new objects on `queue`
-  wl_registry* registry = nullptr;
-  wl_shm* shm = nullptr;
   Buffer buffers[kBuffers];
   int count = 0;
   int next = 0;
   int width = 0;
   int height = 0;
-  bool configured = false;  // the compositor's first configure has been answered
 };
 
 namespace {
@@ -66,18 +64,14 @@ namespace {
 void Released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 constexpr wl_buffer_listener kBufferListener{Released};
 
-void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-  auto* q = static_cast<WaylandQueue*>(data);
-  if (q->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
-    q->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  }
-}
-void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
-constexpr wl_registry_listener kRegistryListener{Global, GlobalRemoved};
+// How long a wait for the compositor to release a buffer lasts: one that
+// keeps them longer (stopped, or not repainting) loses that frame, and the
+// program goes on to its messages.
+constexpr int kBufferWaitMilliseconds = 100;
 
-bool Usable(const WaylandQueue& q) { return wl_display_get_error(q.display) == 0; }
+bool Usable(const PresentQueue&) { return !Lost(); }
 
-void FreeBuffers(WaylandQueue& q) {
+void FreeBuffers(PresentQueue& q) {
   for (int i = 0; i < q.count; ++i) {
     Buffer& b = q.buffers[i];
     // The compositor keeps what it maps until it has done with the buffer.
@@ -89,7 +83,7 @@ void FreeBuffers(WaylandQueue& q) {
   q.next = 0;
 }
 
-bool Allocate(WaylandQueue& q, int width, int height) {
+bool Allocate(PresentQueue& q, int width, int height) {
   FreeBuffers(q);
   q.width = width;
   q.height = height;
@@ -101,7 +95,7 @@ bool Allocate(WaylandQueue& q, int width, int height) {
     if (fd < 0) {
       break;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(q.shm, fd, static_cast<std::int32_t>(bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(SharedMemory(), fd, static_cast<std::int32_t>(bytes));
     wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);  // the compositor has its own descriptor once the request is sent
@@ -116,26 +110,8 @@ bool Allocate(WaylandQueue& q, int width, int height) {
   return q.count > 0;
 }
 
-// Waits until something arrives for the buffers and handles it, looking up
-// every tenth of a second for a close signal. False when the connection is
-// gone or the wait was given up.
-bool Pump(WaylandQueue& q) {
-  while (wl_display_prepare_read_queue(q.display, q.queue) != 0) {
-    wl_display_dispatch_queue_pending(q.display, q.queue);
-  }
-  wl_display_flush(q.display);
-  pollfd fd{wl_display_get_fd(q.display), POLLIN, 0};
-  if (poll(&fd, 1, 100) > 0) {
-    wl_display_read_events(q.display);
-  } else {
-    wl_display_cancel_read(q.display);
-  }
-  wl_display_dispatch_queue_pending(q.display, q.queue);
-  return Usable(q) && !process::CloseSignalPending();
-}
-
-Buffer* NextBuffer(WaylandQueue& q) {
-  wl_display_dispatch_queue_pending(q.display, q.queue);
+Buffer* NextBuffer(PresentQueue& q) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBufferWaitMilliseconds);
   for (;;) {
     for (int i = 0; i < q.count; ++i) {
       Buffer& b = q.buffers[(q.next + i) % q.count];
@@ -144,28 +120,24 @@ Buffer* NextBuffer(WaylandQueue& q) {
         return &b;
       }
     }
-    if (!Pump(q)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (wake == Wake::Closing || wake == Wake::Lost || wake == Wake::TimedOut || !Usable(q)) {
       return nullptr;
     }
   }
 }
 
-void Commit(WaylandQueue& q, Buffer& b, const RECT& written) {
-  if (!q.configured) {
-    // A buffer may go to the surface only once its first configure has been
-    // answered: one round trip lets SDL's own handlers answer it.
-    const process::SignalEndsWait wait;  // a frozen compositor never answers
-    wl_display_roundtrip(q.display);
-    q.configured = true;
-  }
+void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
   wl_surface_attach(q.surface, b.buffer, 0, 0);
   wl_surface_damage(q.surface, written.left, written.top, written.right - written.left, written.bottom - written.top);
   wl_surface_commit(q.surface);
   b.busy = true;
-  wl_display_flush(q.display);
+  wl_display_flush(Display());  // what does not fit now goes with the next dispatch
 }
 
-bool Ready(WaylandQueue& q, int width, int height) {
+bool Ready(PresentQueue& q, int width, int height) {
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
   }
@@ -174,46 +146,20 @@ bool Ready(WaylandQueue& q, int width, int height) {
 
 }  // namespace
 
-Backend* OpenWaylandQueue(const SDL_SysWMinfo& info) {
-  if (info.subsystem != SDL_SYSWM_WAYLAND) {
-    return nullptr;
-  }
-  auto* q = new (std::nothrow) WaylandQueue;
-  if (q == nullptr) {
-    return nullptr;
-  }
-  q->display = info.info.wl.display;
-  q->surface = info.info.wl.surface;
-  q->queue = wl_display_create_queue(q->display);
-  q->wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(q->display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(q->wrapper), q->queue);
-  q->registry = wl_display_get_registry(q->wrapper);
-  wl_registry_add_listener(q->registry, &kRegistryListener, q);
-  {
-    const process::SignalEndsWait wait;  // a frozen compositor never answers
-    wl_display_roundtrip_queue(q->display, q->queue);
-  }
-  if (q->shm == nullptr) {
-    delete q;
-    return nullptr;
+Backend* OpenPresentQueue(wl_surface* surface) {
+  auto* q = new (std::nothrow) PresentQueue;
+  if (q != nullptr) {
+    q->surface = surface;
   }
   return q;
 }
 
 // With the compositor gone, libwayland sends nothing more but still frees
 // what stands for each object here.
-WaylandQueue::~WaylandQueue() {
-  FreeBuffers(*this);
-  if (shm != nullptr) {
-    wl_shm_destroy(shm);
-  }
-  wl_registry_destroy(registry);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_event_queue_destroy(queue);
-}
+PresentQueue::~PresentQueue() { FreeBuffers(*this); }
 
-bool WaylandQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
-  WaylandQueue& q = *this;
+bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
+  PresentQueue& q = *this;
   if (!Ready(q, width, height)) {
     return false;
   }
@@ -231,8 +177,8 @@ bool WaylandQueue::Present(const platform::FrameView& frame, const RECT& area, i
   return Usable(q);
 }
 
-bool WaylandQueue::Fill(std::uint32_t colour, int width, int height) {
-  WaylandQueue& q = *this;
+bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
+  PresentQueue& q = *this;
   if (!Ready(q, width, height)) {
     return false;
   }
@@ -248,4 +194,4 @@ bool WaylandQueue::Fill(std::uint32_t colour, int width, int height) {
   return Usable(q);
 }
 
-}  // namespace backends
+}  // namespace wayland

@@ -1,0 +1,252 @@
+// The connection to a Wayland compositor: see the header.
+#include "wayland/connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <xdg-shell-client-protocol.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "process/quiet_stderr.h"
+#include "process/signals.h"
+
+namespace wayland {
+
+namespace {
+
+constinit wl_display* display = nullptr;
+constinit wl_registry* registry = nullptr;
+constinit wl_compositor* compositor = nullptr;
+constinit xdg_wm_base* windowManager = nullptr;
+constinit wl_shm* shm = nullptr;
+constinit wl_seat* seat = nullptr;
+
+// How long the compositor may take to answer what the connection asks when
+// it is made: one that does not answer in this time is not there.
+constexpr int kAnswerMilliseconds = 20000;
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// libwayland's own words (a protocol error, a socket it cannot find) are
+// not the program's: its one line says what happened.
+extern "C" void Silent(const char*, va_list) {}
+
+// A compositor's ping is answered at once, or it deems the window frozen.
+void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+constexpr xdg_wm_base_listener kWindowManagerListener{Ping};
+
+void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t version) {
+  if (compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    compositor = static_cast<wl_compositor*>(wl_registry_bind(r, name, &wl_compositor_interface, 1));
+  } else if (windowManager == nullptr && std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+    windowManager = static_cast<xdg_wm_base*>(wl_registry_bind(r, name, &xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(windowManager, &kWindowManagerListener, nullptr);
+  } else if (shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+    shm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+  } else if (seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
+    // Version 4 for the keyboard's repeat information, which the listener
+    // takes (and leaves: the platform repeats nothing itself).
+    seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
+  }
+}
+void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+constexpr wl_registry_listener kRegistryListener{Global, GlobalRemoved};
+
+// The compositor's name as libwayland finds it: WAYLAND_SOCKET's
+// descriptor, WAYLAND_DISPLAY, else wayland-0.
+const char* CompositorName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && name[0] != '\0' ? name : "wayland-0";
+}
+
+// WAYLAND_SOCKET, where set, must name a socket the program was given, and
+// not one of its standard descriptors: libwayland would take stderr for
+// the compositor, and the one line would go into the connection.
+bool SocketRefusal(char* why, std::size_t size) {
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if (socket == nullptr) {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long fd = std::strtol(socket, &end, 10);
+  struct stat status {};
+  if (end == socket || *end != '\0' || errno != 0 || fd < 0 || fd > 65535) {
+    std::snprintf(why, size, "WAYLAND_SOCKET=\"%s\" names no descriptor", socket);
+  } else if (fd <= 2) {
+    std::snprintf(why, size, "WAYLAND_SOCKET=%ld names the standard %s, not a connection to a compositor", fd,
+                  fd == 0   ? "input"
+                  : fd == 1 ? "output"
+                            : "error");
+  } else if (fstat(static_cast<int>(fd), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+    std::snprintf(why, size, "WAYLAND_SOCKET=%ld names no connection to a compositor (%s)", fd,
+                  fcntl(static_cast<int>(fd), F_GETFD) == -1 ? "no such descriptor" : "not a socket");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UnreachableWhy(bool wentAway, char* why, std::size_t size) {
+  if (std::getenv("WAYLAND_SOCKET") != nullptr) {
+    std::snprintf(why, size,
+                  wentAway ? "the Wayland compositor of WAYLAND_SOCKET went away while the window was being made"
+                           : "the Wayland compositor of WAYLAND_SOCKET does not answer");
+    return;
+  }
+  std::snprintf(why, size,
+                wentAway ? "the Wayland compositor %s went away while the window was being made"
+                         : "no Wayland compositor answers at %s",
+                CompositorName());
+}
+
+bool Connect(char* why, std::size_t size) {
+  if (display != nullptr) {
+    return true;
+  }
+  if (SocketRefusal(why, size)) {
+    return false;
+  }
+  wl_log_set_handler_client(Silent);
+  {
+    // Connecting to a socket waits for nothing; libwayland says nothing then.
+    const process::QuietStderr quiet;
+    display = wl_display_connect(nullptr);
+  }
+  if (display == nullptr) {
+    UnreachableWhy(false, why, size);
+    return false;
+  }
+  registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistryListener, nullptr);
+  if (!Roundtrip(kAnswerMilliseconds)) {
+    const bool closing = process::CloseAsked();
+    UnreachableWhy(Lost(), why, size);
+    Disconnect();
+    if (closing) {
+      // Asked to close before the compositor said anything: there is no
+      // window to close, and nothing failed.
+      std::snprintf(why, size, "asked to close while the Wayland compositor was being reached");
+    }
+    return false;
+  }
+  const char* missing = compositor == nullptr      ? "no surfaces (wl_compositor)"
+                        : windowManager == nullptr ? "no xdg-shell (xdg_wm_base), so it cannot show a window"
+                        : shm == nullptr           ? "no shared memory (wl_shm) for the frames"
+                        : seat == nullptr          ? "no seat (no keyboard or pointer)"
+                                                   : nullptr;
+  if (missing != nullptr) {
+    std::snprintf(why, size, "the Wayland compositor offers %s", missing);
+    Disconnect();
+    return false;
+  }
+  return true;
+}
+
+bool Connected() { return display != nullptr; }
+wl_display* Display() { return display; }
+wl_compositor* Compositor() { return compositor; }
+xdg_wm_base* WindowManager() { return windowManager; }
+wl_shm* SharedMemory() { return shm; }
+wl_seat* Seat() { return seat; }
+
+bool Lost() { return display != nullptr && wl_display_get_error(display) != 0; }
+
+Wake Dispatch(int milliseconds) {
+  if (display == nullptr || Lost()) {
+    return Wake::Lost;
+  }
+  while (wl_display_prepare_read(display) != 0) {
+    if (wl_display_dispatch_pending(display) < 0) {
+      return Wake::Lost;
+    }
+  }
+  // A full socket (a compositor that reads nothing) keeps the rest for the
+  // next time: the write waits for the descriptor like the read.
+  const bool written = wl_display_flush(display) >= 0 || errno != EAGAIN;
+  if (process::CloseAsked()) {
+    milliseconds = 0;
+  }
+  pollfd fds[2] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (written ? 0 : POLLOUT)), 0},
+                   {process::CloseSignalDescriptor(), POLLIN, 0}};
+  const int count = poll(fds, fds[1].fd >= 0 ? 2 : 1, milliseconds);
+  if (count > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    if (wl_display_read_events(display) < 0) {
+      return Wake::Lost;
+    }
+  } else {
+    wl_display_cancel_read(display);
+  }
+  if (wl_display_dispatch_pending(display) < 0) {
+    return Wake::Lost;
+  }
+  if (process::CloseAsked()) {
+    return Wake::Closing;
+  }
+  return count == 0 ? Wake::TimedOut : Wake::Handled;
+}
+
+bool Roundtrip(int milliseconds) {
+  if (display == nullptr) {
+    return false;
+  }
+  bool done = false;
+  static constexpr wl_callback_listener kDone{
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback* callback = wl_display_sync(display);
+  wl_callback_add_listener(callback, &kDone, &done);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done) {
+    const Wake wake = Dispatch(MillisecondsLeft(deadline));
+    if (done) {
+      break;
+    }
+    if (wake == Wake::Lost || wake == Wake::Closing || MillisecondsLeft(deadline) == 0) {
+      break;
+    }
+  }
+  wl_callback_destroy(callback);
+  return done;
+}
+
+void Disconnect() {
+  if (display == nullptr) {
+    return;
+  }
+  if (seat != nullptr) {
+    wl_seat_destroy(seat);
+  }
+  if (shm != nullptr) {
+    wl_shm_destroy(shm);
+  }
+  if (windowManager != nullptr) {
+    xdg_wm_base_destroy(windowManager);
+  }
+  if (compositor != nullptr) {
+    wl_compositor_destroy(compositor);
+  }
+  wl_registry_destroy(registry);
+  wl_display_flush(display);
+  wl_display_disconnect(display);
+  display = nullptr;
+  registry = nullptr;
+  compositor = nullptr;
+  windowManager = nullptr;
+  shm = nullptr;
+  seat = nullptr;
+}
+
+}  // namespace wayland

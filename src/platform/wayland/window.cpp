@@ -1,0 +1,391 @@
+// Wayland windows over libwayland-client and xdg-shell: see the header.
+#include "wayland/window.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xdg-shell-client-protocol.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "backends/backend.h"
+#include "wayland/connection.h"
+#include "wayland/present_queue.h"
+#include "windowing/event_ring.h"
+
+namespace wayland {
+
+namespace {
+
+// How long the compositor may take to configure a new window.
+constexpr int kConfigureMilliseconds = 20000;
+
+class WaylandWindow final : public windowing::NativeWindow {
+ public:
+  ~WaylandWindow() override;
+  void Show() override;
+  void Hide() override;
+  void Minimize() override;
+  void Maximize() override;
+  void Restore() override;
+  backends::Backend& Frames() override { return *queue; }
+  bool Gone() const override { return false; }
+
+  wl_surface* surface = nullptr;
+  xdg_surface* shellSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  backends::Backend* queue = nullptr;
+  int width = 0;
+  int height = 0;
+  // What the compositor's last toplevel configure asked for, taken when
+  // its surface configure comes.
+  int askedWidth = 0;
+  int askedHeight = 0;
+  bool configured = false;
+  bool shown = false;
+};
+
+constinit std::array<WaylandWindow*, 16> windows{};
+constinit windowing::EventRing events{};
+
+WaylandWindow* Find(const wl_surface* surface) {
+  for (WaylandWindow* w : windows) {
+    if (w != nullptr && surface != nullptr && w->surface == surface) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+  auto* w = static_cast<WaylandWindow*>(data);
+  w->askedWidth = width;
+  w->askedHeight = height;
+}
+void ToplevelClose(void* data, xdg_toplevel*) {
+  events.Push(windowing::EventKind::Close, *static_cast<WaylandWindow*>(data));
+}
+void ToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+constexpr xdg_toplevel_listener kToplevelListener{ToplevelConfigure, ToplevelClose, ToplevelBounds,
+                                                  ToplevelCapabilities};
+
+// The compositor's configure, answered. The size it asks for is taken (a
+// tiling compositor gives the window its tile, and the frames are scaled to
+// it); a size of 0 leaves the window its own.
+void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+  auto* w = static_cast<WaylandWindow*>(data);
+  xdg_surface_ack_configure(surface, serial);
+  const bool wasConfigured = w->configured;
+  w->configured = true;
+  if (w->askedWidth > 0 && w->askedHeight > 0 && (w->askedWidth != w->width || w->askedHeight != w->height)) {
+    w->width = w->askedWidth;
+    w->height = w->askedHeight;
+    windowing::Event event;
+    event.kind = windowing::EventKind::Resized;
+    event.window = w;
+    event.width = w->width;
+    event.height = w->height;
+    events.Push(event);
+  } else if (wasConfigured) {
+    events.Push(windowing::EventKind::Exposed, *w);  // a new state: shown whole again
+  }
+}
+constexpr xdg_surface_listener kSurfaceListener{SurfaceConfigure};
+
+// The seat's keyboard, its keymap and the modifiers it reports.
+struct Keyboard {
+  wl_keyboard* keyboard = nullptr;
+  xkb_context* context = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* state = nullptr;
+  WaylandWindow* focus = nullptr;
+  std::bitset<768> down{};
+};
+constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the last
+
+extern "C" void SilentXkb(xkb_context*, xkb_log_level, const char*, va_list) {}
+
+void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && keyboard->context != nullptr && size > 0) {
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (text != MAP_FAILED) {
+      // The keymap is text, its last byte the terminating zero.
+      xkb_keymap* keymap = xkb_keymap_new_from_buffer(keyboard->context, static_cast<const char*>(text), size - 1,
+                                                      XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      munmap(text, size);
+      if (keymap != nullptr) {
+        xkb_state_unref(keyboard->state);
+        xkb_keymap_unref(keyboard->keymap);
+        keyboard->keymap = keymap;
+        keyboard->state = xkb_state_new(keymap);
+      }
+    }
+  }
+  close(fd);
+}
+
+void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+  keyboard->focus = Find(surface);
+  if (keyboard->focus != nullptr) {
+    events.Push(windowing::EventKind::FocusGained, *keyboard->focus);
+  }
+}
+
+void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+  if (WaylandWindow* w = Find(surface); w != nullptr) {
+    events.Push(windowing::EventKind::FocusLost, *w);
+  }
+  keyboard->focus = nullptr;
+  keyboard->down.reset();
+}
+
+std::uint8_t ModifiersNow() {
+  xkb_state* state = keyboard->state;
+  if (state == nullptr) {
+    return 0;
+  }
+  const auto active = [state](const char* name) {
+    return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+  };
+  std::uint8_t modifiers = 0;
+  modifiers |= active(XKB_MOD_NAME_SHIFT) ? windowing::kShift : 0;
+  modifiers |= active(XKB_MOD_NAME_CTRL) ? windowing::kControl : 0;
+  modifiers |= active(XKB_MOD_NAME_ALT) ? windowing::kAlt : 0;
+  modifiers |= active(XKB_MOD_NAME_CAPS) ? windowing::kCapsLock : 0;
+  return modifiers;
+}
+
+// The letter the layout puts on `code` at its first level, upper case, or 0.
+char LetterOf(std::uint32_t code) {
+  if (keyboard->keymap == nullptr) {
+    return 0;
+  }
+  const xkb_keysym_t* syms = nullptr;
+  const xkb_layout_index_t layout =
+      keyboard->state != nullptr ? xkb_state_key_get_layout(keyboard->state, code + 8) : 0;
+  const int count =
+      xkb_keymap_key_get_syms_by_level(keyboard->keymap, code + 8, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
+  if (count < 1) {
+    return 0;
+  }
+  const xkb_keysym_t sym = syms[0];
+  if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) {
+    return static_cast<char>(sym - XKB_KEY_a + 'A');
+  }
+  return sym >= XKB_KEY_A && sym <= XKB_KEY_Z ? static_cast<char>(sym) : 0;
+}
+
+void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
+  if (keyboard->focus == nullptr) {
+    return;
+  }
+  windowing::Event event;
+  event.kind = windowing::EventKind::Key;
+  event.window = keyboard->focus;
+  windowing::KeyEvent& key = event.key;
+  key.code = code;
+  key.down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+  key.letter = LetterOf(code);
+  if (code < keyboard->down.size()) {
+    key.repeat = key.down && keyboard->down[code];
+    keyboard->down[code] = key.down;
+  }
+  // The compositor's modifiers event follows a modifier key's own event:
+  // the modifiers after it are this key's change on those before.
+  std::uint8_t modifiers = ModifiersNow();
+  const auto set = [&](std::uint8_t bit) {
+    modifiers = static_cast<std::uint8_t>(key.down ? modifiers | bit : modifiers & ~bit);
+  };
+  if (code == 42 || code == 54) {
+    set(windowing::kShift);
+  } else if (code == 29 || code == 97) {
+    set(windowing::kControl);
+  } else if (code == 56 || code == 100) {
+    set(windowing::kAlt);
+  }
+  key.modifiers = modifiers;
+  events.Push(event);
+}
+
+void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+               std::uint32_t group) {
+  if (keyboard->state != nullptr) {
+    xkb_state_update_mask(keyboard->state, depressed, latched, locked, 0, 0, group);
+  }
+}
+
+void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
+
+void Capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+  const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (has && keyboard->keyboard == nullptr) {
+    keyboard->keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(keyboard->keyboard, &kKeyboardListener, nullptr);
+  } else if (!has && keyboard->keyboard != nullptr) {
+    wl_keyboard_destroy(keyboard->keyboard);
+    keyboard->keyboard = nullptr;
+    keyboard->focus = nullptr;
+  }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeatListener{Capabilities, SeatName};
+
+bool OpenKeyboard() {
+  keyboard = new (std::nothrow) Keyboard;
+  if (keyboard == nullptr) {
+    return false;
+  }
+  keyboard->context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  if (keyboard->context != nullptr) {
+    xkb_context_set_log_fn(keyboard->context, SilentXkb);  // its words are not the program's
+  }
+  wl_seat_add_listener(Seat(), &kSeatListener, nullptr);
+  return true;
+}
+
+void CloseKeyboard() {
+  if (keyboard == nullptr) {
+    return;
+  }
+  if (keyboard->keyboard != nullptr) {
+    wl_keyboard_destroy(keyboard->keyboard);
+  }
+  xkb_state_unref(keyboard->state);
+  xkb_keymap_unref(keyboard->keymap);
+  xkb_context_unref(keyboard->context);
+  delete keyboard;
+  keyboard = nullptr;
+}
+
+}  // namespace
+
+WaylandWindow::~WaylandWindow() {
+  delete queue;
+  for (WaylandWindow*& slot : windows) {
+    if (slot == this) {
+      slot = nullptr;
+    }
+  }
+  if (keyboard != nullptr && keyboard->focus == this) {
+    keyboard->focus = nullptr;
+  }
+  if (toplevel != nullptr) {
+    xdg_toplevel_destroy(toplevel);
+  }
+  if (shellSurface != nullptr) {
+    xdg_surface_destroy(shellSurface);
+  }
+  if (surface != nullptr) {
+    wl_surface_destroy(surface);
+  }
+  events.Forget(this);
+  if (std::none_of(windows.begin(), windows.end(), [](WaylandWindow* w) { return w != nullptr; })) {
+    CloseKeyboard();
+  }
+  wl_display_flush(Display());
+}
+
+// A surface shows once a buffer is attached: the next frame does it.
+void WaylandWindow::Show() { shown = true; }
+
+void WaylandWindow::Hide() {
+  shown = false;
+  if (!Lost()) {
+    wl_surface_attach(surface, nullptr, 0, 0);
+    wl_surface_commit(surface);
+    wl_display_flush(Display());
+  }
+}
+
+void WaylandWindow::Minimize() {
+  if (!Lost()) {
+    xdg_toplevel_set_minimized(toplevel);
+    wl_display_flush(Display());
+  }
+}
+
+void WaylandWindow::Maximize() {
+  if (!Lost()) {
+    xdg_toplevel_set_maximized(toplevel);
+    wl_display_flush(Display());
+  }
+}
+
+void WaylandWindow::Restore() {
+  if (!Lost()) {
+    xdg_toplevel_unset_maximized(toplevel);
+    wl_display_flush(Display());
+  }
+}
+
+Made MakeWindow(const windowing::WindowSpec& spec) {
+  WaylandWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
+  if (slot == windows.end() || Lost()) {
+    return {};
+  }
+  if (keyboard == nullptr && !OpenKeyboard()) {
+    return {nullptr, true};
+  }
+  auto* w = new (std::nothrow) WaylandWindow;
+  if (w == nullptr) {
+    return {nullptr, true};
+  }
+  *slot = w;
+  w->width = spec.width;
+  w->height = spec.height;
+  // A Wayland client does not place its windows: the compositor does.
+  w->x = spec.placed ? spec.x : 0;
+  w->y = spec.placed ? spec.y : 0;
+  w->surface = wl_compositor_create_surface(Compositor());
+  w->shellSurface = xdg_wm_base_get_xdg_surface(WindowManager(), w->surface);
+  xdg_surface_add_listener(w->shellSurface, &kSurfaceListener, w);
+  w->toplevel = xdg_surface_get_toplevel(w->shellSurface);
+  xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, w);
+  xdg_toplevel_set_title(w->toplevel, spec.title);
+  // The desktop entry's name: a dock or a task switcher finds the entry and
+  // its icon by it.
+  const char* chosen = std::getenv("SDL_VIDEO_WAYLAND_WMCLASS");
+  xdg_toplevel_set_app_id(w->toplevel, chosen != nullptr && chosen[0] != '\0' ? chosen : HILLS_APP_ID);
+  wl_surface_commit(w->surface);
+  // A buffer may go to the surface only once its first configure has been
+  // answered.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConfigureMilliseconds);
+  while (!w->configured) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (wake == Wake::Lost || wake == Wake::Closing || (wake == Wake::TimedOut && left <= 0)) {
+      break;
+    }
+  }
+  if (!w->configured) {
+    delete w;
+    return {};
+  }
+  w->queue = OpenPresentQueue(w->surface);
+  if (w->queue == nullptr) {
+    delete w;
+    return {nullptr, true};
+  }
+  return {w, false};  // a size the first configure gave waits among the events
+}
+
+void Pump() {
+  if (Connected()) {
+    Dispatch(0);
+  }
+}
+
+bool NextEvent(windowing::Event& event) { return events.Pop(event); }
+
+}  // namespace wayland

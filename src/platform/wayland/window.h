@@ -1,0 +1,26 @@
+// Top-level windows on Wayland (xdg-shell toplevels), spoken to with
+// libwayland-client on the one connection: the title and app id, the
+// compositor's configure and close, the show commands, and the keyboard of
+// the seat, its keymap read with xkbcommon.
+#pragma once
+
+#include "windowing/native_window.h"
+
+namespace wayland {
+
+// What making a window came to: the window (the caller's to delete), or
+// null with `outOfMemory`, or with neither when the compositor did not
+// configure it (gone, or a close signal came first).
+struct Made {
+  windowing::NativeWindow* window = nullptr;
+  bool outOfMemory = false;
+};
+// Makes a window; the connection is made already. Waits for the
+// compositor's first configure.
+Made MakeWindow(const windowing::WindowSpec& spec);
+// Handles what the compositor has sent, without waiting.
+void Pump();
+// The next event of a window handled so far, if any.
+bool NextEvent(windowing::Event& event);
+
+}  // namespace wayland

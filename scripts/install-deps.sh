@@ -25,7 +25,7 @@ fi
 native=$(dpkg --print-architecture)
 
 # Building the program: the compiler, CMake and the libraries it links.
-build=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev)
+build=(cmake g++ make pkg-config libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev wayland-protocols)
 # Running it without a display, and its screenshot.
 run=(xvfb xdotool zlib1g-dev)
 # Making the Debian package (dpkg-shlibdeps, dpkg-buildflags, strip).
@@ -41,7 +41,7 @@ cross() {
     *) echo "no cross build for $arch" >&2; exit 2 ;;
   esac
   echo "g++-$gnu binutils-$gnu"
-  for p in libsdl2-dev libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev; do
+  for p in libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev; do
     echo "$p:$arch"
   done
 }

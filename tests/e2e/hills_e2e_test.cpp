@@ -609,8 +609,7 @@ TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
 TEST_F(HillsTest, RunsCleanUnderValgrind) {
   program = std::make_unique<test::Process>(
       std::vector<std::string>{"valgrind", "--error-exitcode=3", "--leak-check=full", "--show-leak-kinds=definite",
-                               "--errors-for-leak-kinds=definite", "--suppressions=" HILLS_VALGRIND_SUPPRESSIONS,
-                               Binary()},
+                               "--errors-for-leak-kinds=definite", Binary()},
       server->Env(), stderrPath);
   window = x->FindWindow(kTitle, 60s);
   ASSERT_NE(window, 0u);
@@ -682,6 +681,17 @@ TEST_F(HillsTest, OneConnectionWhoseLossIsTheDisplaysLoss) {
   ASSERT_TRUE(code.has_value()) << "still running with its connection gone";
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(StderrLines(), (std::vector<std::string>{"hills: the connection to the display was lost"}));
+}
+
+// An interval timer the program inherited fires as it was set.
+TEST_F(HillsTest, InheritedIntervalTimerStillFires) {
+  program = std::make_unique<test::Process>(std::vector<std::string>{HILLS_WITH_TIMER, "2500", Binary()}, server->Env(),
+                                            stderrPath);
+  window = x->FindWindow(kTitle, 2s);
+  ASSERT_NE(window, 0u);
+  const auto code = program->Wait(5s);
+  ASSERT_TRUE(code.has_value()) << "the inherited timer never ended it";
+  EXPECT_EQ(*code, -SIGALRM);
 }
 
 TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
@@ -1188,17 +1198,9 @@ std::string AwaitEntry(const std::string& dir, const std::function<bool(const st
   return {};
 }
 
-// The environment of the program under the compositor at `socket`. The
-// sanitizers' leak check there also passes over what SDL leaves behind
-// on Wayland (see the suppressions file).
+// The environment of the program under the compositor at `socket`.
 std::vector<std::string> ProgramEnvUnder(const std::string& socket, const std::string& runtimeDir) {
   std::vector<std::string> env = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
-#ifdef HILLS_SANITIZED
-  env.push_back("LSAN_OPTIONS=suppressions=" HILLS_WAYLAND_LSAN_SUPPRESSIONS ":print_suppressions=0");
-  // Mesa's driver has no frame pointers: only the slow unwinder sees SDL
-  // below its allocation.
-  env.push_back("ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0");
-#endif
   return env;
 }
 
@@ -1449,6 +1451,52 @@ TEST_F(SwayTest, EscapeEndsWithZero) {
     program->Wait(500ms);
   }
   ExpectCleanExit(2s);
+}
+
+// An interval timer the program inherited (a caller's time limit) fires as
+// it was set: the program neither cancels it nor takes its signal.
+TEST_F(SwayTest, InheritedIntervalTimerStillFires) {
+  program =
+      std::make_unique<test::Process>(std::vector<std::string>{HILLS_WITH_TIMER, "2500", Binary()}, Env(), stderrPath);
+  ASSERT_GT(FrameOnOutput(), 0);
+  const auto code = program->Wait(5s);
+  ASSERT_TRUE(code.has_value()) << "the inherited timer never ended it";
+  EXPECT_EQ(*code, -SIGALRM);
+}
+
+// A crash is a crash, whenever it comes: the layer handles no SIGSEGV or
+// SIGBUS of its own, not even while the compositor is being reached (here a
+// stopped one, which never answers).
+TEST_F(SwayTest, ACrashIsACrashWithItsSignal) {
+  compositor->Signal(SIGSTOP);
+  StartProgram();
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(program->Running());
+  program->Signal(SIGSEGV);
+  const auto code = program->Wait(2s);
+  compositor->Signal(SIGCONT);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, -SIGSEGV);
+  StartProgram();
+  ASSERT_GT(FrameOnOutput(), 0);
+  program->Signal(SIGBUS);
+  EXPECT_EQ(program->Wait(2s), std::optional<int>(-SIGBUS));
+}
+
+// WAYLAND_SOCKET naming a standard descriptor (libwayland would take the
+// program's stderr for the compositor) is refused in one line on stderr;
+// one naming no socket too.
+TEST_F(SwayTest, WaylandSocketOnAStandardDescriptorKeepsTheLineOnStderr) {
+  for (const char* fd : {"2", "1", "0", "17", "x"}) {
+    SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + fd);
+    auto env = Env();
+    env.push_back(std::string("WAYLAND_SOCKET=") + fd);
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
+    EXPECT_EQ(program->Wait(kExitBudget), std::optional<int>(5));
+    const auto lines = StderrLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("hills: cannot open a window: WAYLAND_SOCKET"), std::string::npos) << lines[0];
+  }
 }
 
 // A rectangle of a surface: left and top in it, right and bottom past it.

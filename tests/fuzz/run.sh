@@ -17,7 +17,6 @@ xvfb_pid=$!
 read -r -t 10 number <&3 || { echo "could not start Xvfb" >&2; exit 1; }
 export DISPLAY=":$number"
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS="suppressions=$here/../sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cd "$work"

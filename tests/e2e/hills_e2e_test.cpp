@@ -1487,15 +1487,20 @@ TEST_F(SwayTest, ACrashIsACrashWithItsSignal) {
 // program's stderr for the compositor) is refused in one line on stderr;
 // one naming no socket too.
 TEST_F(SwayTest, WaylandSocketOnAStandardDescriptorKeepsTheLineOnStderr) {
-  for (const char* fd : {"2", "1", "0", "17", "x"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2", "WAYLAND_SOCKET=2 names the standard error, not a connection to a compositor"},
+      {"1", "WAYLAND_SOCKET=1 names the standard output, not a connection to a compositor"},
+      {"0", "WAYLAND_SOCKET=0 names the standard input, not a connection to a compositor"},
+      {"17", "WAYLAND_SOCKET=17 names no connection to a compositor (no such descriptor)"},
+      {"x", "WAYLAND_SOCKET=\"x\" names no descriptor"},
+  };
+  for (const auto& [fd, why] : cases) {
     SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + fd);
     auto env = Env();
     env.push_back(std::string("WAYLAND_SOCKET=") + fd);
     program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
     EXPECT_EQ(program->Wait(kExitBudget), std::optional<int>(5));
-    const auto lines = StderrLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("hills: cannot open a window: WAYLAND_SOCKET"), std::string::npos) << lines[0];
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{std::string("hills: cannot open a window: ") + why});
   }
 }
 

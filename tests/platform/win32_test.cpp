@@ -292,7 +292,7 @@ TEST_F(Win32Test, UnknownClassGivesNoWindow) {
 
 TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   x = std::make_unique<test::XClient>(server->display());
-  x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have: SDL sets the hint only then
+  x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have
   HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
                            0, 800, 600, nullptr, nullptr, instance, nullptr);
   windows.push_back(w);
@@ -317,6 +317,53 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   EXPECT_EQ(icon[0].pixels, std::vector<std::uint32_t>(std::begin(kWidePixels), std::end(kWidePixels)));
   EXPECT_EQ(icon[1].pixels, std::vector<std::uint32_t>(std::begin(kWideLargePixels), std::end(kWideLargePixels)));
   EXPECT_EQ(x->Class(xw).second, HILLS_APP_ID);  // the application's windows name it
+}
+
+// What a window manager reads of the window, each property exactly: a
+// wrong flag, a size left out or a protocol missing changes how it is
+// framed, placed, tiled or closed.
+TEST_F(Win32Test, WindowCarriesWhatAWindowManagerReads) {
+  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
+                           0, 800, 600, nullptr, nullptr, instance, nullptr);
+  windows.push_back(w);
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
+  ASSERT_NE(xw, 0u);
+  using Values = test::XClient::Values;
+  const auto values = [&](const char* name) { return x->Property32(xw, name).value_or(Values{}); };
+  // Decorations asked for, and none; nothing else said.
+  const Values motif = values("_MOTIF_WM_HINTS");
+  EXPECT_EQ(motif.type, "_MOTIF_WM_HINTS");
+  EXPECT_EQ(motif.values, (std::vector<unsigned long>{2, 0, 0, 0, 0}));
+  // WM_NORMAL_HINTS: the place asked for (USPosition | PPosition) and a fixed
+  // size (PMinSize | PMaxSize), 800 x 600 both.
+  const Values size = values("WM_NORMAL_HINTS");
+  EXPECT_EQ(size.type, "WM_SIZE_HINTS");
+  ASSERT_EQ(size.values.size(), 18u);
+  EXPECT_EQ(size.values[0], 1u | 4u | 16u | 32u);
+  EXPECT_EQ((std::vector<unsigned long>(size.values.begin() + 1, size.values.begin() + 3)),
+            (std::vector<unsigned long>{0, 0}));
+  EXPECT_EQ((std::vector<unsigned long>(size.values.begin() + 5, size.values.begin() + 9)),
+            (std::vector<unsigned long>{800, 600, 800, 600}));
+  // WM_HINTS: it takes input, and starts in the normal state.
+  const Values hints = values("WM_HINTS");
+  ASSERT_GE(hints.values.size(), 3u);
+  EXPECT_EQ(hints.values[0] & 3u, 3u);
+  EXPECT_EQ(hints.values[1], 1u);
+  EXPECT_EQ(hints.values[2], 1u);
+  EXPECT_EQ(x->Protocols(xw), (std::vector<std::string>{"WM_DELETE_WINDOW", "WM_TAKE_FOCUS"}));
+  EXPECT_EQ(values("_NET_WM_PID").values, (std::vector<unsigned long>{static_cast<unsigned long>(getpid())}));
+  const Values type = values("_NET_WM_WINDOW_TYPE");
+  ASSERT_EQ(type.values.size(), 1u);
+  EXPECT_EQ(x->AtomName(type.values[0]), "_NET_WM_WINDOW_TYPE_NORMAL");
+  EXPECT_EQ(x->Class(xw), (std::pair<std::string, std::string>{HILLS_APP_ID, HILLS_APP_ID}));
+  EXPECT_EQ(x->Text(xw, "_NET_WM_NAME"),
+            (std::optional<std::pair<std::string, std::string>>{{"UTF8_STRING", "Direct3D (DX9) - Full Screen"}}));
+  EXPECT_EQ(x->Text(xw, "WM_NAME"),
+            (std::optional<std::pair<std::string, std::string>>{{"STRING", "Direct3D (DX9) - Full Screen"}}));
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(x->Text(xw, "WM_CLIENT_MACHINE"), (std::optional<std::pair<std::string, std::string>>{{"STRING", host}}));
 }
 
 // No window manager has run on this server, so the Motif hints' atom does

@@ -408,6 +408,51 @@ std::vector<std::string> XClient::Protocols(unsigned long window) {
   return names;
 }
 
+std::optional<XClient::Values> XClient::Property32(unsigned long window, const std::string& name) {
+  const Atom property = XInternAtom(display_, name.c_str(), True);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (property == None || XGetWindowProperty(display_, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
+                                             &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<Values> result;
+  if (type != None && format == 32) {
+    // Xlib hands 32-bit values over as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    result = Values{AtomName(type), std::vector<unsigned long>(values, values + count)};
+  }
+  XFree(data);
+  return result;
+}
+
+std::optional<std::pair<std::string, std::string>> XClient::Text(unsigned long window, const std::string& name) {
+  const Atom property = XInternAtom(display_, name.c_str(), True);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (property == None || XGetWindowProperty(display_, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
+                                             &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<std::pair<std::string, std::string>> result;
+  if (type != None && format == 8) {
+    result.emplace(AtomName(type), std::string(reinterpret_cast<const char*>(data), count));
+  }
+  XFree(data);
+  return result;
+}
+
+std::string XClient::AtomName(unsigned long atom) {
+  char* name = XGetAtomName(display_, atom);
+  std::string result = name != nullptr ? name : "";
+  XFree(name);
+  return result;
+}
+
 std::optional<RawImage> XClient::GrabRaw(unsigned long window) {
   auto* previous = XSetErrorHandler(IgnoreErrors);  // a window that is not viewable gives no image
   XWindowAttributes attributes;

@@ -139,6 +139,17 @@ class XClient {
   std::pair<std::string, std::string> Class(unsigned long window);
   // The names of the protocols the window's WM_PROTOCOLS lists.
   std::vector<std::string> Protocols(unsigned long window);
+  // A property of 32-bit values of the window, and the name of its type;
+  // nothing when the window has none of that name.
+  struct Values {
+    std::string type;
+    std::vector<unsigned long> values;
+  };
+  std::optional<Values> Property32(unsigned long window, const std::string& name);
+  // A text property (of 8-bit values) of the window, and the name of its type.
+  std::optional<std::pair<std::string, std::string>> Text(unsigned long window, const std::string& name);
+  // The name of an atom.
+  std::string AtomName(unsigned long atom);
   std::optional<Image> Grab(unsigned long window);
   // The window's own pixels, at full precision, read from the window itself.
   std::optional<RawImage> GrabRaw(unsigned long window);

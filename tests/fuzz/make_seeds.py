@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the fuzz seeds: short inputs that make the calls a program makes
 (register a class, open a window, create a device, fill, clear, present,
-release). Each call's arguments are zero bytes, the common choices; the
-fuzzer's trace (FUZZ_TRACE) says where each call's arguments end, so that
-the next call starts there. Needs DISPLAY. Usage: make_seeds.py FUZZER"""
+release, and what a hostile client does to the window). Each call's
+arguments are zero bytes, the common choices, after the first ones a seed
+gives (an op with its first bytes, as a tuple); the fuzzer's trace
+(FUZZ_TRACE) says where each call's arguments end, so that the next call
+starts there. Needs DISPLAY. Usage: make_seeds.py FUZZER"""
 import os
 import re
 import subprocess
@@ -13,6 +15,10 @@ SEEDS = {
     "program": [10, 12, 0, 2, 3, 4, 6, 7, 4, 7, 8, 8, 8],
     "windows": [10, 12, 14, 15, 16, 17, 18, 19, 20, 13, 11, 21, 16],
     "devices": [10, 12, 12, 0, 2, 2, 3, 1, 9, 5, 7, 8, 9, 8],
+    # made-up events, a resize, a WM_STATE, an unmap, a reparent into a frame
+    # that goes, and a destroy on the server, each followed by a look at the queue
+    "hostile": [10, 12, 0, 2, 22, 16, 7, 23, 16, 7, (23, [4]), 16, (23, [2]), 16, 7, (23, [5, 0, 0, 0]), 16, 7,
+                12, (23, [6, 1, 0, 0]), 16, 16, 7, 13],
 }
 
 
@@ -27,9 +33,12 @@ def steps(fuzzer, data):
 def build(fuzzer, ops):
     data = b""
     for op in ops:
-        data += bytes([op])
+        first = []
+        if isinstance(op, tuple):
+            op, first = op
+        data += bytes([op] + first)
         probe = data + bytes(64)
-        later = [p for p in steps(fuzzer, probe) if p >= len(data)]
+        later = [p for p in steps(fuzzer, probe) if p >= len(data) - len(first)]
         data = probe[: later[0] if later else len(probe)]
     return data
 

@@ -4,18 +4,27 @@
 // handles, null pointers where the platform allows them), and checks that
 // nothing crashes or writes outside a surface (the sanitizers), that every
 // reference count it can see follows its own count of references, and that
-// every failure is one of the documented results. Runs in an X server
-// (tests/fuzz/run.sh starts one); each input starts and ends with nothing
-// held.
+// every failure is one of the documented results. A second connection of
+// its own plays a hostile client: it sends the windows made-up events of
+// every kind (configures, focus, close requests, keys, structure, random
+// bytes) and changes them on the server (resizes, unmaps, properties, a
+// reparent, a destroy), whose events and errors the layer then reads. Runs
+// in an X server (tests/fuzz/run.sh starts one of each kind the layer
+// converts for); each input starts and ends with nothing held.
 #include <d3d9.h>
 #include <windows.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <cstring>
 #include <vector>
+
+#include "win32/window.h"
+#include "windowing/native_window.h"
 
 namespace {
 
@@ -124,8 +133,150 @@ void Drain() {
 // Arguments are read into locals first, in order, so that an input means
 // the same calls whatever order a compiler evaluates arguments in; a zero
 // byte mostly picks the valid, common choice, so that short inputs go deep.
+// The hostile client: a connection of its own to the same server.
+xcb_connection_t* Hostile() {
+  static xcb_connection_t* connection = [] {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+      Fault("the hostile client cannot connect");
+    }
+    return c;
+  }();
+  return connection;
+}
+
+xcb_atom_t AtomOf(const char* name) {
+  xcb_connection_t* c = Hostile();
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_NONE;
+  std::free(reply);
+  return atom;
+}
+
+// The X window behind a window of ours, or a made-up one.
+xcb_window_t XWindowOf(World& w, Input& in) {
+  const win32::Window* window = win32::FromHandle(AnyWindow(w, in));
+  if (window != nullptr && window->native != nullptr && in.Byte() < 240) {
+    return window->native->Id();
+  }
+  return in.Word();
+}
+
+xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(Hostile())).data->root; }
+
+// Sends `event` (32 bytes) to `window` as another client can, with any mask.
+void SendEvent(xcb_window_t window, std::array<std::uint8_t, 32> event, std::uint32_t mask) {
+  xcb_send_event(Hostile(), 0, window, mask, reinterpret_cast<const char*>(event.data()));
+}
+
+// Made-up events of the kinds the layer reads, with fields mostly near what
+// a real one holds.
+void MadeUpEvent(World& w, Input& in) {
+  const xcb_window_t window = XWindowOf(w, in);
+  std::array<std::uint8_t, 32> bytes{};
+  const auto put32 = [&bytes](std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+  const auto put16 = [&bytes](std::size_t at, std::uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); };
+  constexpr std::array<std::uint8_t, 13> kTypes = {XCB_KEY_PRESS,      XCB_KEY_RELEASE,      XCB_FOCUS_IN,
+                                                   XCB_FOCUS_OUT,      XCB_EXPOSE,           XCB_DESTROY_NOTIFY,
+                                                   XCB_UNMAP_NOTIFY,   XCB_MAP_NOTIFY,       XCB_REPARENT_NOTIFY,
+                                                   XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY, XCB_CLIENT_MESSAGE,
+                                                   XCB_MAPPING_NOTIFY};
+  bytes[0] = in.Byte() < 240 ? in.Pick(kTypes) : in.Byte();
+  bytes[1] = in.Byte();
+  switch (bytes[0] & 0x7F) {
+    case XCB_CLIENT_MESSAGE: {
+      bytes[1] = in.Byte() < 230 ? 32 : in.Byte();  // the format
+      put32(4, window);
+      constexpr std::array<const char*, 3> kProtocols = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"};
+      put32(8, in.Byte() < 230 ? AtomOf("WM_PROTOCOLS") : in.Word());
+      put32(12, in.Byte() < 230 ? AtomOf(in.Pick(kProtocols)) : in.Word());
+      put32(16, in.Word());
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+      put32(4, window);
+      put32(8, window);
+      put16(16, static_cast<std::uint16_t>(in.Word()));  // x
+      put16(18, static_cast<std::uint16_t>(in.Word()));  // y
+      put16(20, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // width
+      put16(22, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // height
+      break;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      bytes[1] = in.Byte();  // the key code
+      put32(12, window);
+      put16(28, static_cast<std::uint16_t>(in.Word()));  // the state
+      break;
+    default:
+      put32(4, window);
+      put32(8, in.Byte() < 200 ? window : in.Word());
+      put32(12, in.Word());
+      break;
+  }
+  const std::uint32_t mask = in.Byte() < 200 ? 0 : in.Word();
+  SendEvent(in.Byte() < 240 ? window : Root(), bytes, mask);
+  xcb_flush(Hostile());
+}
+
+// What another client can do to a window of ours on the server itself.
+void ChangeOnServer(World& w, Input& in) {
+  xcb_connection_t* c = Hostile();
+  const int what = in.Byte() % 8;
+  const xcb_window_t window = XWindowOf(w, in);
+  switch (what) {
+    case 0:
+    case 1: {
+      const std::uint32_t size[] = {1u + in.Byte() * 8u, 1u + in.Byte() * 8u};
+      xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+      break;
+    }
+    case 2:
+      xcb_unmap_window(c, window);
+      break;
+    case 3:
+      xcb_map_window(c, window);
+      break;
+    case 4: {
+      const std::uint32_t state[] = {in.Byte() % 4u, 0};
+      const xcb_atom_t wmState = AtomOf("WM_STATE");
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, state);
+      break;
+    }
+    case 5: {
+      // Reparented into a window of the hostile client's, which goes (and
+      // the window with it) or stays.
+      const xcb_window_t frame = xcb_generate_id(c);
+      xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, Root(), 0, 0, 900, 700, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                        XCB_COPY_FROM_PARENT, 0, nullptr);
+      xcb_reparent_window(c, window, frame, 0, 0);
+      xcb_map_window(c, frame);
+      if (in.Byte() % 2 == 0) {
+        xcb_destroy_window(c, frame);
+      }
+      break;
+    }
+    case 6:
+      if (in.Byte() < 32) {
+        xcb_destroy_window(c, window);
+      }
+      break;
+    default: {
+      xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, in.Byte() % 2 == 0 ? window : Root(), XCB_CURRENT_TIME);
+      break;
+    }
+  }
+  // The server has done it all (its events are on their way to the layer);
+  // its errors are the hostile client's own.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_generic_event_t* event = nullptr;
+  while ((event = xcb_poll_for_event(c)) != nullptr) {
+    std::free(event);
+  }
+}
+
 void Step(World& w, Input& in) {
-  switch (in.Byte() % 22) {
+  switch (in.Byte() % 24) {
     case 0: {  // a Direct3D object
       const UINT version = in.Byte() < 200 ? D3D_SDK_VERSION : in.Word();
       IDirect3D9* d3d = Direct3DCreate9(version);
@@ -400,10 +551,19 @@ void Step(World& w, Input& in) {
     case 21:
       PostQuitMessage(static_cast<int>(in.Word()));
       break;
+    case 22:  // a hostile client's made-up events, a few at a time
+      for (int i = in.Byte() % 4; i >= 0; --i) {
+        MadeUpEvent(w, in);
+      }
+      break;
+    case 23:  // a hostile client's changes on the server
+      ChangeOnServer(w, in);
+      break;
     default:
       break;
   }
 }
+
 
 }  // namespace
 
@@ -414,7 +574,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int steps = 0; in.More() && steps < 200; ++steps) {
     if (trace) {  // for tests/fuzz/make_seeds.py, which places each call of a seed
       std::fprintf(stderr, "step %d at %zu: op %d windows %zu devices %zu surfaces %zu\n", steps, in.At(),
-                   in.Peek() % 22, w.windows.size(), w.devices.size(), w.surfaces.size());
+                   in.Peek() % 24, w.windows.size(), w.devices.size(), w.surfaces.size());
     }
     Step(w, in);
     // Windows destroyed by default handling are no longer counted as live.

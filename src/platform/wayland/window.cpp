@@ -37,6 +37,7 @@ class WaylandWindow final : public windowing::NativeWindow {
   void Restore() override;
   backends::Backend& Frames() override { return *queue; }
   bool Gone() const override { return false; }
+  std::uint32_t Id() const override { return 0; }
 
   wl_surface* surface = nullptr;
   xdg_surface* shellSurface = nullptr;

@@ -50,6 +50,8 @@ class NativeWindow {
   // True once the window system destroyed the window under us (another
   // client did).
   virtual bool Gone() const = 0;
+  // The window system's own name for the window (an X window's id), or 0.
+  virtual std::uint32_t Id() const = 0;
 
   // Where the window system put the client area on its screen.
   int x = 0;

@@ -50,6 +50,7 @@ class XWindow final : public windowing::NativeWindow {
   void Restore() override;
   backends::Backend& Frames() override { return *queue; }
   bool Gone() const override { return gone || queue->WindowGone(); }
+  std::uint32_t Id() const override { return id; }
 
   xcb_window_t id = 0;
   xcb_colormap_t colormap = 0;

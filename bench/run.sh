@@ -8,8 +8,15 @@ other=${3:+$(realpath "$3")}
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs" --target hills hills_bench hills_floor hills_fps >/dev/null
+cmake --build --preset bench -j "$jobs" --target hills hills_bench hills_floor hills_fps hills_platform_bench \
+  hills_first_frame >/dev/null
 build/bench/bench/hills_bench --benchmark_min_time=0.5
+echo
+# The window layer's share of a frame: PeekMessage with nothing waiting, and
+# the one non-blocking look at the connection it makes at most every 0.5 ms.
+build/bench/bench/hills_platform_bench --benchmark_min_time=0.5 2>/dev/null | grep '^BM_'
+# The start: from the process's start to its first frame on the screen.
+build/bench/bench/hills_first_frame build/bench/src/hills 20
 echo
 
 # Paint's instructions a frame, counted by callgrind (the same figure however

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "win32/window.h"
@@ -177,11 +177,10 @@ void MadeUpEvent(World& w, Input& in) {
   std::array<std::uint8_t, 32> bytes{};
   const auto put32 = [&bytes](std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
   const auto put16 = [&bytes](std::size_t at, std::uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); };
-  constexpr std::array<std::uint8_t, 13> kTypes = {XCB_KEY_PRESS,      XCB_KEY_RELEASE,      XCB_FOCUS_IN,
-                                                   XCB_FOCUS_OUT,      XCB_EXPOSE,           XCB_DESTROY_NOTIFY,
-                                                   XCB_UNMAP_NOTIFY,   XCB_MAP_NOTIFY,       XCB_REPARENT_NOTIFY,
-                                                   XCB_CONFIGURE_NOTIFY, XCB_PROPERTY_NOTIFY, XCB_CLIENT_MESSAGE,
-                                                   XCB_MAPPING_NOTIFY};
+  constexpr std::array<std::uint8_t, 13> kTypes = {
+      XCB_KEY_PRESS,       XCB_KEY_RELEASE,    XCB_FOCUS_IN,      XCB_FOCUS_OUT,       XCB_EXPOSE,
+      XCB_DESTROY_NOTIFY,  XCB_UNMAP_NOTIFY,   XCB_MAP_NOTIFY,    XCB_REPARENT_NOTIFY, XCB_CONFIGURE_NOTIFY,
+      XCB_PROPERTY_NOTIFY, XCB_CLIENT_MESSAGE, XCB_MAPPING_NOTIFY};
   bytes[0] = in.Byte() < 240 ? in.Pick(kTypes) : in.Byte();
   bytes[1] = in.Byte();
   switch (bytes[0] & 0x7F) {
@@ -197,8 +196,8 @@ void MadeUpEvent(World& w, Input& in) {
     case XCB_CONFIGURE_NOTIFY:
       put32(4, window);
       put32(8, window);
-      put16(16, static_cast<std::uint16_t>(in.Word()));  // x
-      put16(18, static_cast<std::uint16_t>(in.Word()));  // y
+      put16(16, static_cast<std::uint16_t>(in.Word()));                                    // x
+      put16(18, static_cast<std::uint16_t>(in.Word()));                                    // y
       put16(20, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // width
       put16(22, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // height
       break;
@@ -563,7 +562,6 @@ void Step(World& w, Input& in) {
       break;
   }
 }
-
 
 }  // namespace
 

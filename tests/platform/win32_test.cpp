@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "platform/window_device.h"
+#include "process/signals.h"
 #include "support/program_parameters.h"
 #include "support/x_server.h"
 #include "win32/command_line.h"
-#include "process/signals.h"
 #include "win32/video.h"
 
 namespace {

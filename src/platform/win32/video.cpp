@@ -164,6 +164,10 @@ void CheckConnection() {
 void ReportCannotOpen(const char* why) { Fail(why); }
 
 void ReportWindowRefused() {
+  if (x11InUse && x11::Lost()) {
+    Fail("the X server went away while the window was being made");
+    return;
+  }
   if (waylandInUse) {
     char why[256];
     wayland::UnreachableWhy(true, why, sizeof why);

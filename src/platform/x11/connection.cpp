@@ -107,6 +107,9 @@ bool InternAtoms(char* why, std::size_t size) {
     if (reply != nullptr) {
       *named[i].atom = reply->atom;
       std::free(reply);
+    } else if (Lost()) {
+      std::snprintf(why, size, "the X server went away while the window was being made");
+      return false;
     } else if (!process::CloseAsked()) {
       std::snprintf(why, size, "the X server did not answer within %d seconds", kAnswerMilliseconds / 1000);
       return false;

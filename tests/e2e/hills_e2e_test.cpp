@@ -1063,12 +1063,16 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
-// A size is the server's: a configure event another client sends (40000 x
-// 40000) makes no frame of that size, and a real resize past what frames
+// A size is the server's: a configure event another client sends (400 x 300,
+// 40000 x 40000) makes no frame of that size, and a real resize past what frames
 // may be (32767 x 32767) makes none either; the picture stays, and a close
 // signal still ends the run at once.
 TEST_F(HillsTest, HugeSizesMakeNoHugeFrames) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
+  // Nor does a smaller one scale the frames: the window is still 800 x 600.
+  x->SendConfigure(window, 400, 300);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
   x->SendConfigure(window, 40000, 40000);
   std::this_thread::sleep_for(1s);
   EXPECT_LT(ResidentKiB(program->pid()), 400 * 1024);
@@ -1468,8 +1472,16 @@ TEST_F(SwayTest, InheritedIntervalTimerStillFires) {
 // SIGBUS of its own, not even while the compositor is being reached (here a
 // stopped one, which never answers).
 TEST_F(SwayTest, ACrashIsACrashWithItsSignal) {
+  auto env = Env();
+#ifdef HILLS_SANITIZED
+  // The sanitizer's own report of a crash is left out: the program's is what is judged.
+  env.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0");
+#endif
+  const auto start = [&] {
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
+  };
   compositor->Signal(SIGSTOP);
-  StartProgram();
+  start();
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(program->Running());
   program->Signal(SIGSEGV);
@@ -1477,7 +1489,7 @@ TEST_F(SwayTest, ACrashIsACrashWithItsSignal) {
   compositor->Signal(SIGCONT);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, -SIGSEGV);
-  StartProgram();
+  start();
   ASSERT_GT(FrameOnOutput(), 0);
   program->Signal(SIGBUS);
   EXPECT_EQ(program->Wait(2s), std::optional<int>(-SIGBUS));

@@ -713,8 +713,18 @@ TEST(CommandLineTest, WinMainGetsWhatFollowsTheProgramsName) {
 
 class PresentTest : public Win32Test {
  protected:
-  void MakeDevice(int width, int height) {
-    window = CreateWindowExA(0, className.c_str(), "frames", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, 0, width, height,
+  // A window of `width` x `height` and its device; `brush` false: of a class
+  // without a background brush, so that nothing but the frames paints it.
+  void MakeDevice(int width, int height, bool brush = true) {
+    std::string name = className;
+    if (!brush) {
+      name += "_NO_BRUSH";
+      WNDCLASSEXA wc = Class();
+      wc.hbrBackground = nullptr;
+      wc.lpszClassName = name.c_str();
+      ASSERT_NE(RegisterClassExA(&wc), 0);
+    }
+    window = CreateWindowExA(0, name.c_str(), "frames", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, 0, width, height,
                              nullptr, nullptr, instance, nullptr);
     windows.push_back(window);
     ASSERT_NE(window, nullptr);
@@ -786,6 +796,28 @@ TEST_F(PresentTest, AResizedWindowShowsTheFrameScaled) {
   EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0u), 200 * 200);
   EXPECT_EQ(image->At(199, 199), 0u);
   EXPECT_EQ(image->At(200, 0), 0xFFFFFFu);
+}
+
+// A window that only its frames paint, made taller only: its frames are
+// made again for the new height too.
+TEST_F(PresentTest, AWindowWithoutABrushMadeTallerShowsTheFrameScaled) {
+  MakeDevice(200, 100, false);
+  RECT client{};
+  Frame(0xFFFFFFFFu, RECT{0, 0, 200, 50}, 0xFF000000u);
+  ASSERT_EQ(test::Run({"xdotool", "windowsize", std::to_string(xwindow), "200", "300"}, server->Env()), 0);
+  const auto taller = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    Frame(0xFFFFFFFFu, RECT{0, 0, 200, 50}, 0xFF000000u);  // the top half black
+    GetClientRect(window, &client);
+  } while (client.bottom != 300 && std::chrono::steady_clock::now() < taller);
+  ASSERT_EQ(client.bottom, 300);
+  Frame(0xFFFFFFFFu, RECT{0, 0, 200, 50}, 0xFF000000u);
+  const auto tall =
+      GrabWhen(xwindow, [](const test::Image& i) { return i.height == 300 && i.At(0, 299) == 0xFFFFFFu; });
+  ASSERT_TRUE(tall.has_value());
+  EXPECT_EQ(std::count(tall->pixels.begin(), tall->pixels.end(), 0u), 200 * 150);
+  EXPECT_EQ(tall->At(199, 149), 0u);
+  EXPECT_EQ(tall->At(0, 299), 0xFFFFFFu);
 }
 
 TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {

@@ -355,6 +355,9 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
   if (!w.visible || w.minimized) {
     return true;  // nothing shows; the frame after the window returns goes whole
   }
+  if (process::CloseAsked()) {
+    return true;  // closing: a frame's put is not waited for any more
+  }
   const RECT area = w.AreaToPresent(source, frame, changed);
   if (!w.backend->Present(frame, area, w.width, w.height)) {
     return false;

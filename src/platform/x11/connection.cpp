@@ -253,6 +253,15 @@ void Flush() {
   if (connection == nullptr || Lost()) {
     return;
   }
+  if (process::CloseAsked()) {
+    // The program is closing: what the socket takes now is sent (the few
+    // requests of its windows' end), and nothing is waited for.
+    pollfd fd{xcb_get_file_descriptor(connection), POLLOUT, 0};
+    if (poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0) {
+      xcb_flush(connection);
+    }
+    return;
+  }
   // A server that reads nothing (stopped) lets the socket fill: the write
   // then waits inside libxcb, and a close signal ends the process at once.
   const process::SignalEndsWait writing;

@@ -296,16 +296,45 @@ WaylandWindow::~WaylandWindow() {
   wl_display_flush(Display());
 }
 
-// A surface shows once a buffer is attached: the next frame does it.
-void WaylandWindow::Show() { shown = true; }
+namespace {
+
+// Waits for the compositor's configure of a surface just committed without
+// a buffer, which it must answer before a buffer may go to it.
+bool AwaitConfigure(WaylandWindow& w) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConfigureMilliseconds);
+  while (!w.configured) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (wake == Wake::Lost || wake == Wake::Closing || (wake == Wake::TimedOut && left <= 0)) {
+      break;
+    }
+  }
+  return w.configured;
+}
+
+}  // namespace
+
+// A surface shows once a buffer is attached: the next frame does it. One
+// that was hidden is the compositor's to configure again first.
+void WaylandWindow::Show() {
+  if (!shown && !configured && !Lost()) {
+    wl_surface_commit(surface);
+    AwaitConfigure(*this);
+  }
+  shown = true;
+}
 
 void WaylandWindow::Hide() {
-  shown = false;
   if (!Lost()) {
+    // Without a buffer the toplevel is unmapped, and configured afresh
+    // when it is shown again.
     wl_surface_attach(surface, nullptr, 0, 0);
     wl_surface_commit(surface);
     wl_display_flush(Display());
+    configured = false;
   }
+  shown = false;
 }
 
 void WaylandWindow::Minimize() {
@@ -357,19 +386,10 @@ Made MakeWindow(const windowing::WindowSpec& spec) {
   // its icon by it.
   const char* chosen = std::getenv("SDL_VIDEO_WAYLAND_WMCLASS");
   xdg_toplevel_set_app_id(w->toplevel, chosen != nullptr && chosen[0] != '\0' ? chosen : HILLS_APP_ID);
-  wl_surface_commit(w->surface);
   // A buffer may go to the surface only once its first configure has been
   // answered.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConfigureMilliseconds);
-  while (!w->configured) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
-    if (wake == Wake::Lost || wake == Wake::Closing || (wake == Wake::TimedOut && left <= 0)) {
-      break;
-    }
-  }
-  if (!w->configured) {
+  wl_surface_commit(w->surface);
+  if (!AwaitConfigure(*w)) {
     delete w;
     return {};
   }

@@ -341,8 +341,8 @@ bool ShowWindow(Window& w, int command) {
 }
 
 void FillClient(Window& w, std::uint32_t colour) {
-  if (!w.visible || w.minimized || DisplayLost()) {
-    return;
+  if (!w.visible || w.minimized || DisplayLost() || process::CloseAsked()) {
+    return;  // closing: the background is not sent any more
   }
   w.backend->Fill(colour, w.width, w.height);
   w.MarkStale();

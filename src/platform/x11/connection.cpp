@@ -254,12 +254,9 @@ void Flush() {
     return;
   }
   if (process::CloseAsked()) {
-    // The program is closing: what the socket takes now is sent (the few
-    // requests of its windows' end), and nothing is waited for.
-    pollfd fd{xcb_get_file_descriptor(connection), POLLOUT, 0};
-    if (poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0) {
-      xcb_flush(connection);
-    }
+    // The program is closing: nothing is waited for, and nothing needs
+    // sending (the server frees what was the program's when the connection
+    // closes).
     return;
   }
   // A server that reads nothing (stopped) lets the socket fill: the write

@@ -3,7 +3,8 @@
 // request's reply is taken when the connection's descriptor is readable,
 // every wait is a poll on that descriptor and the close signals' one, with
 // a timeout. Only the connection's set-up (which libxcb reads itself) and a
-// write to a server that reads nothing (a full socket) can hold the
+// write to a server that reads nothing (a full socket: a flush, or a request
+// larger than libxcb's buffer, which it writes at once) can hold the
 // program: a close signal then ends the process at once.
 #pragma once
 
@@ -69,7 +70,8 @@ Wake Wait(int milliseconds);
 // failed (with its error in `error` where asked for, else freed), when the
 // time passed, a close signal came or the connection broke.
 void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** error = nullptr);
-// Sends what is buffered.
+// Sends what is buffered; once a close signal came, nothing (the program
+// is closing, and the server frees what was its when the connection closes).
 void Flush();
 // Waits until the server has handled every request so far (and sent their
 // errors), within `milliseconds`; false when it did not answer in time.

@@ -368,7 +368,10 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
     image.inFlight = true;
     q.next = (q.next + 1) % q.imageCount;
   } else {
-    // Whole rows, in requests no longer than the server takes.
+    // Whole rows, in requests no longer than the server takes, each written
+    // at once (larger than libxcb's buffer): a server that reads nothing
+    // holds the write, and a close signal then ends the process at once.
+    const process::SignalEndsWait writing;
     const auto rowBytes = static_cast<std::size_t>(q.stride);
     const std::size_t maxBytes = x11::MaximumRequestBytes() - 64;
     const int rowsPerPut = std::max<int>(1, static_cast<int>(maxBytes / rowBytes));

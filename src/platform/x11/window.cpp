@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "process/signals.h"
 #include "windowing/event_ring.h"
 #include "x11/connection.h"
 #include "x11/present_queue.h"
@@ -352,8 +353,8 @@ void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) 
     }
   }
   const xcb_atom_t property = AtomsOf().netWmIcon;
-  if (count == 0 || property == XCB_NONE) {
-    return;
+  if (count == 0 || property == XCB_NONE || process::CloseAsked()) {
+    return;  // closing: an icon's large requests would only wait for the server
   }
   // Without the memory for it, the window keeps the window system's icon.
   std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
@@ -372,6 +373,9 @@ void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) 
   // A ChangeProperty request is six 4-byte units before its data.
   const std::size_t piece = std::max<std::size_t>(MaximumRequestBytes() / 4, 64) - 16;
   std::uint8_t mode = XCB_PROP_MODE_REPLACE;
+  // Requests larger than libxcb's buffer are written at once: a server that
+  // reads nothing holds the write, and a close signal then ends the process.
+  const process::SignalEndsWait writing;
   for (std::size_t done = 0; done < count; done += piece) {
     const std::size_t n = std::min(count - done, piece);
     xcb_change_property(Connection(), mode, window, property, XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(n),

@@ -108,6 +108,18 @@ case "$1" in
       grep -q "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
     done
     ! grep -qi 'sdl' <<<"$depends" || { echo "Depends names SDL: $depends"; exit 1; }
+    # The program needs only the libraries the README names.
+    root=$(mktemp -d)
+    dpkg-deb -x "$deb" "$root"
+    needed=$(readelf -d "$root/usr/games/hills" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    rm -rf "$root"
+    for lib in $needed; do
+      case "$lib" in
+        libxcb.so.1 | libxcb-shm.so.0 | libwayland-client.so.0 | libxkbcommon.so.0 | libstdc++.so.6 | libm.so.6 | \
+          libgcc_s.so.1 | libc.so.6 | ld-linux*.so.*) ;;
+        *) echo "the program needs a library the README does not name: $lib"; exit 1 ;;
+      esac
+    done
     [ "$(dpkg-deb -f "$deb" Version)" = "$3" ] || { echo "version $(dpkg-deb -f "$deb" Version), not $3"; exit 1; }
     # The menu lists it among the games, and the window names its entry.
     root=$(mktemp -d)

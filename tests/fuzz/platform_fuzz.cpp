@@ -10,8 +10,11 @@
 // bytes) and changes them on the server (resizes, unmaps, properties, a
 // reparent, a destroy), whose events and errors the layer then reads. Runs
 // in an X server (tests/fuzz/run.sh starts one of each kind the layer
-// converts for); each input starts and ends with nothing held.
+// converts for). Run with HILLS_FUZZ_WAYLAND set, it has the window layer
+// speak to a compositor of its own instead (hostile_compositor.h), which the
+// same calls tell what to send. Each input starts and ends with nothing held.
 #include <d3d9.h>
+#include <unistd.h>
 #include <windows.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +26,7 @@
 #include <limits>
 #include <vector>
 
+#include "fuzz/hostile_compositor.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
 
@@ -133,6 +137,36 @@ void Drain() {
 // Arguments are read into locals first, in order, so that an input means
 // the same calls whatever order a compiler evaluates arguments in; a zero
 // byte mostly picks the valid, common choice, so that short inputs go deep.
+// The compositor of its own, when the layer speaks Wayland: null under X11.
+const fuzz::HostileCompositor* Compositor() {
+  static const fuzz::HostileCompositor* compositor = []() -> const fuzz::HostileCompositor* {
+    if (std::getenv("HILLS_FUZZ_WAYLAND") == nullptr) {
+      return nullptr;
+    }
+    static const fuzz::HostileCompositor started = fuzz::StartHostileCompositor();
+    if (started.pid < 0) {
+      Fault("the hostile compositor did not start");
+    }
+    setenv("XDG_RUNTIME_DIR", started.runtimeDir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", started.socket.c_str(), 1);
+    unsetenv("DISPLAY");
+    return &started;
+  }();
+  return compositor;
+}
+
+// Has the compositor do a few commands, each kCommandBytes of the input.
+void TellCompositor(const fuzz::HostileCompositor& compositor, Input& in) {
+  for (int i = in.Byte() % 4; i >= 0; --i) {
+    std::uint8_t command[fuzz::kCommandBytes];
+    for (std::uint8_t& b : command) {
+      b = in.Byte();
+    }
+    fuzz::Tell(compositor, command, 1);
+  }
+  usleep(200);  // mostly handled by the next look at the queue
+}
+
 // The hostile client: a connection of its own to the same server.
 xcb_connection_t* Hostile() {
   static xcb_connection_t* connection = [] {
@@ -550,12 +584,20 @@ void Step(World& w, Input& in) {
     case 21:
       PostQuitMessage(static_cast<int>(in.Word()));
       break;
-    case 22:  // a hostile client's made-up events, a few at a time
+    case 22:  // a hostile client's made-up events, a few at a time (or the compositor's)
+      if (const fuzz::HostileCompositor* compositor = Compositor(); compositor != nullptr) {
+        TellCompositor(*compositor, in);
+        break;
+      }
       for (int i = in.Byte() % 4; i >= 0; --i) {
         MadeUpEvent(w, in);
       }
       break;
-    case 23:  // a hostile client's changes on the server
+    case 23:  // a hostile client's changes on the server (or the compositor's commands)
+      if (const fuzz::HostileCompositor* compositor = Compositor(); compositor != nullptr) {
+        TellCompositor(*compositor, in);
+        break;
+      }
       ChangeOnServer(w, in);
       break;
     default:
@@ -567,6 +609,7 @@ void Step(World& w, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
+  Compositor();  // before the layer connects
   World w;
   Input in(data, size);
   for (int steps = 0; in.More() && steps < 200; ++steps) {

@@ -2,9 +2,10 @@
 # Replays the checked-in corpus (where an input that finds a fault is kept;
 # empty while none has), then
 # fuzzes the platform layer for a bounded time, starting from it and from the
-# seeds (short inputs that make the calls a program makes), in private X
-# servers of three kinds, a third of the time each: 24-bit colour, 16-bit
-# colour (every pixel converted), and one without MIT-SHM (plain puts).
+# seeds (short inputs that make the calls a program makes), a quarter of the
+# time each in private X servers of three kinds (24-bit colour, 16-bit
+# colour: every pixel converted, and one without MIT-SHM: plain puts) and
+# under the fuzz target's own hostile Wayland compositor.
 # Usage: tests/fuzz/run.sh FUZZER [seconds, default 60]
 set -euo pipefail
 fuzzer=$(realpath "$1")
@@ -31,7 +32,7 @@ start_server -screen 0 1024x768x24
 echo "replaying $(ls "$here/corpus" | wc -l) checked-in inputs"
 "$fuzzer" -runs=0 "$here/corpus" 2>replay.log || { cat replay.log; exit 1; }
 cp "$here/corpus"/* "$here/seeds"/* corpus/ 2>/dev/null || true
-part=$(( (seconds + 2) / 3 ))
+part=$(( (seconds + 3) / 4 ))
 for server in "-screen 0 1024x768x24" "-screen 0 1024x768x16" "-screen 0 1024x768x24 -extension MIT-SHM"; do
   # shellcheck disable=SC2086
   start_server $server
@@ -46,3 +47,13 @@ for server in "-screen 0 1024x768x24" "-screen 0 1024x768x16" "-screen 0 1024x76
   fi
   grep -E '^stat::number_of_executed_units|^Done' fuzz.log || tail -n 3 fuzz.log
 done
+echo "fuzzing for $part s under the hostile Wayland compositor"
+if ! env -u DISPLAY HILLS_FUZZ_WAYLAND=1 "$fuzzer" -max_total_time="$part" -timeout=10 -rss_limit_mb=3072 \
+     -max_len=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus >fuzz.log 2>&1; then
+  tail -n 60 fuzz.log
+  mkdir -p "$here/found"
+  cp artifacts/* "$here/found/" 2>/dev/null || true
+  echo "a fault was found under Wayland: the input is in tests/fuzz/found (add it to tests/fuzz/corpus once fixed)"
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units|^Done' fuzz.log || tail -n 3 fuzz.log

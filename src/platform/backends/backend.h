@@ -12,6 +12,11 @@
 
 namespace backends {
 
+// The most pixels a window's frames may have: an 8K screen's, and more.
+// Larger frames are not made (a window made larger than this keeps the
+// frames of the size it had, scaled or cut to it).
+constexpr std::int64_t kMostFramePixels = std::int64_t{8192} * 8192;
+
 class Backend {
  public:
   Backend() = default;

@@ -137,9 +137,17 @@ void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
   wl_display_flush(Display());  // what does not fit now goes with the next dispatch
 }
 
-bool Ready(PresentQueue& q, int width, int height) {
+// Buffers for a client area of `width` x `height`: of its size, or, beyond
+// backends::kMostFramePixels, the buffers of the present size (none yet:
+// none).
+bool Ready(PresentQueue& q, int& width, int& height) {
   if (!Usable(q) || width <= 0 || height <= 0) {
     return false;
+  }
+  if (std::int64_t{width} * height > backends::kMostFramePixels) {
+    width = q.width;
+    height = q.height;
+    return q.count > 0;
   }
   return (width == q.width && height == q.height && q.count > 0) || Allocate(q, width, height);
 }

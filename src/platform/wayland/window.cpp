@@ -2,6 +2,7 @@
 #include "wayland/window.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xdg-shell-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
@@ -110,12 +111,16 @@ struct Keyboard {
   WaylandWindow* focus = nullptr;
   std::bitset<768> down{};
 };
-constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the last
+constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the connection
 
 extern "C" void SilentXkb(xkb_context*, xkb_log_level, const char*, va_list) {}
 
 void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && keyboard->context != nullptr && size > 0) {
+  // The size is the compositor's word: a file shorter than it would fault
+  // when its missing end is read.
+  struct stat file {};
+  const bool whole = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size >= static_cast<off_t>(size);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && keyboard->context != nullptr && size > 0 && whole) {
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (text != MAP_FAILED) {
       // The keymap is text, its last byte the terminating zero.
@@ -228,6 +233,9 @@ void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
 
 void Capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+  if (keyboard == nullptr) {
+    return;
+  }
   const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has && keyboard->keyboard == nullptr) {
     keyboard->keyboard = wl_seat_get_keyboard(seat);
@@ -290,9 +298,6 @@ WaylandWindow::~WaylandWindow() {
     wl_surface_destroy(surface);
   }
   events.Forget(this);
-  if (std::none_of(windows.begin(), windows.end(), [](WaylandWindow* w) { return w != nullptr; })) {
-    CloseKeyboard();
-  }
   wl_display_flush(Display());
 }
 
@@ -408,5 +413,7 @@ void Pump() {
 }
 
 bool NextEvent(windowing::Event& event) { return events.Pop(event); }
+
+void ForgetKeyboard() { CloseKeyboard(); }
 
 }  // namespace wayland

@@ -22,5 +22,8 @@ Made MakeWindow(const windowing::WindowSpec& spec);
 void Pump();
 // The next event of a window handled so far, if any.
 bool NextEvent(windowing::Event& event);
+// Frees the seat's keyboard, which the windows share for as long as the
+// connection lasts; called before it closes.
+void ForgetKeyboard();
 
 }  // namespace wayland

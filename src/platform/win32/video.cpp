@@ -12,6 +12,7 @@
 #include "internal/one_line.h"
 #include "process/signals.h"
 #include "wayland/connection.h"
+#include "wayland/window.h"
 #include "win32/window.h"
 #include "x11/connection.h"
 
@@ -207,6 +208,7 @@ void ShutDown() {
     x11::Disconnect();
   }
   if (waylandInUse) {
+    wayland::ForgetKeyboard();
     wayland::Disconnect();
   }
   x11InUse = false;

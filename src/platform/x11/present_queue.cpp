@@ -498,15 +498,10 @@ PresentQueue::~PresentQueue() {
 
 namespace {
 
-// The most pixels a window's frames may have: an 8K screen's, and more.
-// Larger frames are not made (a window resized past it keeps the frames of
-// the size it had).
-constexpr std::int64_t kMostPixels = std::int64_t{8192} * 8192;
-
 // The frames' size for a client area of `width` x `height`: a size beyond
-// kMostPixels keeps the frames' present size, where there are frames.
+// backends::kMostFramePixels keeps the frames' present size, where there are frames.
 bool FrameSize(const PresentQueue& q, int& width, int& height) {
-  if (std::int64_t{width} * height > kMostPixels) {
+  if (std::int64_t{width} * height > backends::kMostFramePixels) {
     if (q.imageCount == 0) {
       return false;
     }

@@ -408,42 +408,54 @@ std::vector<std::string> XClient::Protocols(unsigned long window) {
   return names;
 }
 
-std::optional<XClient::Values> XClient::Property32(unsigned long window, const std::string& name) {
-  const Atom property = XInternAtom(display_, name.c_str(), True);
+namespace {
+
+// A property of `window` as the server holds it: its type, format and bytes.
+struct RawProperty {
   Atom type = None;
   int format = 0;
-  unsigned long count = 0, after = 0;
+  unsigned long count = 0;
+  std::vector<unsigned char> bytes;
+};
+
+std::optional<RawProperty> ReadProperty(Display* display, unsigned long window, const std::string& name) {
+  const Atom property = XInternAtom(display, name.c_str(), True);
+  RawProperty raw;
+  unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (property == None || XGetWindowProperty(display_, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
-                                             &format, &count, &after, &data) != Success) {
+  if (property == None || XGetWindowProperty(display, window, property, 0, 1 << 20, False, AnyPropertyType, &raw.type,
+                                             &raw.format, &raw.count, &after, &data) != Success) {
     return std::nullopt;
   }
-  std::optional<Values> result;
-  if (type != None && format == 32) {
-    // Xlib hands 32-bit values over as longs.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    result = Values{AtomName(type), std::vector<unsigned long>(values, values + count)};
+  // Xlib hands 32-bit values over as longs.
+  const std::size_t unit = raw.format == 32 ? sizeof(long) : static_cast<std::size_t>(raw.format / 8);
+  if (data != nullptr) {
+    raw.bytes.assign(data, data + raw.count * unit);
   }
   XFree(data);
-  return result;
+  if (raw.type == None) {
+    return std::nullopt;
+  }
+  return raw;
+}
+
+}  // namespace
+
+std::optional<XClient::Values> XClient::Property32(unsigned long window, const std::string& name) {
+  const auto raw = ReadProperty(display_, window, name);
+  if (!raw || raw->format != 32) {
+    return std::nullopt;
+  }
+  const auto* values = reinterpret_cast<const unsigned long*>(raw->bytes.data());
+  return Values{AtomName(raw->type), std::vector<unsigned long>(values, values + raw->count)};
 }
 
 std::optional<std::pair<std::string, std::string>> XClient::Text(unsigned long window, const std::string& name) {
-  const Atom property = XInternAtom(display_, name.c_str(), True);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (property == None || XGetWindowProperty(display_, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
-                                             &format, &count, &after, &data) != Success) {
+  const auto raw = ReadProperty(display_, window, name);
+  if (!raw || raw->format != 8) {
     return std::nullopt;
   }
-  std::optional<std::pair<std::string, std::string>> result;
-  if (type != None && format == 8) {
-    result.emplace(AtomName(type), std::string(reinterpret_cast<const char*>(data), count));
-  }
-  XFree(data);
-  return result;
+  return std::pair<std::string, std::string>{AtomName(raw->type), std::string(raw->bytes.begin(), raw->bytes.end())};
 }
 
 std::string XClient::AtomName(unsigned long atom) {

@@ -280,11 +280,7 @@ void CloseKeyboard() {
 
 WaylandWindow::~WaylandWindow() {
   delete queue;
-  for (WaylandWindow*& slot : windows) {
-    if (slot == this) {
-      slot = nullptr;
-    }
-  }
+  std::replace(windows.begin(), windows.end(), this, static_cast<WaylandWindow*>(nullptr));
   if (keyboard != nullptr && keyboard->focus == this) {
     keyboard->focus = nullptr;
   }

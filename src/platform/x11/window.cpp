@@ -502,11 +502,7 @@ bool Usable(const XWindow& w) { return !w.gone && !Lost(); }
 
 XWindow::~XWindow() {
   delete queue;
-  for (XWindow*& slot : windows) {
-    if (slot == this) {
-      slot = nullptr;
-    }
-  }
+  std::replace(windows.begin(), windows.end(), this, static_cast<XWindow*>(nullptr));
   if (!Lost()) {
     if (!gone) {
       xcb_destroy_window(Connection(), id);

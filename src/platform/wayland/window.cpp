@@ -359,7 +359,7 @@ void WaylandWindow::Restore() {
   }
 }
 
-Made MakeWindow(const windowing::WindowSpec& spec) {
+Made MakeWindow(const windowing::WindowPlan& plan) {
   WaylandWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
   if (slot == windows.end() || Lost()) {
     return {};
@@ -372,17 +372,17 @@ Made MakeWindow(const windowing::WindowSpec& spec) {
     return {nullptr, true};
   }
   *slot = w;
-  w->width = spec.width;
-  w->height = spec.height;
+  w->width = plan.width;
+  w->height = plan.height;
   // A Wayland client does not place its windows: the compositor does.
-  w->x = spec.placed ? spec.x : 0;
-  w->y = spec.placed ? spec.y : 0;
+  w->x = plan.placed ? plan.x : 0;
+  w->y = plan.placed ? plan.y : 0;
   w->surface = wl_compositor_create_surface(Compositor());
   w->shellSurface = xdg_wm_base_get_xdg_surface(WindowManager(), w->surface);
   xdg_surface_add_listener(w->shellSurface, &kSurfaceListener, w);
   w->toplevel = xdg_surface_get_toplevel(w->shellSurface);
   xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, w);
-  xdg_toplevel_set_title(w->toplevel, spec.title);
+  xdg_toplevel_set_title(w->toplevel, plan.title);
   // The desktop entry's name: a dock or a task switcher finds the entry and
   // its icon by it.
   const char* chosen = std::getenv("SDL_VIDEO_WAYLAND_WMCLASS");

@@ -17,7 +17,7 @@ struct Made {
 };
 // Makes a window; the connection is made already. Waits for the
 // compositor's first configure.
-Made MakeWindow(const windowing::WindowSpec& spec);
+Made MakeWindow(const windowing::WindowPlan& plan);
 // Handles what the compositor has sent, without waiting.
 void Pump();
 // The next event of a window handled so far, if any.

@@ -167,26 +167,26 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
       icons[iconCount++] = windowing::IconImage{images[i].width, images[i].height, images[i].pixels};
     }
   }
-  windowing::WindowSpec spec;
-  spec.title = shownTitle;
-  spec.placed = placed;
-  spec.x = x;
-  spec.y = y;
-  spec.width = shownWidth;
-  spec.height = shownHeight;
-  spec.borderless = borderless;
-  spec.resizable = resizable;
-  spec.icons = std::span<const windowing::IconImage>(icons, iconCount);
+  windowing::WindowPlan plan;
+  plan.title = shownTitle;
+  plan.placed = placed;
+  plan.x = x;
+  plan.y = y;
+  plan.width = shownWidth;
+  plan.height = shownHeight;
+  plan.borderless = borderless;
+  plan.resizable = resizable;
+  plan.icons = std::span<const windowing::IconImage>(icons, iconCount);
   windowing::NativeWindow* native = nullptr;
   int unsupportedDepth = 0;
   bool outOfMemory = false;
   if (UsesX11()) {
-    const x11::Made made = x11::MakeWindow(spec);
+    const x11::Made made = x11::MakeWindow(plan);
     native = made.window;
     unsupportedDepth = made.unsupportedDepth;
     outOfMemory = made.outOfMemory;
   } else {
-    const wayland::Made made = wayland::MakeWindow(spec);
+    const wayland::Made made = wayland::MakeWindow(plan);
     native = made.window;
     outOfMemory = made.outOfMemory;
   }

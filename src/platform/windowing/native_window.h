@@ -21,7 +21,7 @@ struct IconImage {
 };
 
 // A top-level window to make.
-struct WindowSpec {
+struct WindowPlan {
   const char* title = "";
   bool placed = false;  // else the window system places it (the middle of its screen)
   int x = 0;

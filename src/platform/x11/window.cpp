@@ -387,15 +387,15 @@ void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) 
 // What a window manager reads of a top-level window: its names, class,
 // machine and process, place and size, input, the close protocol, its type,
 // whether it wants a border, and its icon.
-void Describe(const XWindow& w, const windowing::WindowSpec& spec) {
+void Describe(const XWindow& w, const windowing::WindowPlan& plan) {
   const Atoms& atoms = AtomsOf();
   const xcb_window_t id = w.id;
   // The title as it stands in WM_NAME (window managers that read only that
   // one show its bytes), as UTF-8 in _NET_WM_NAME.
-  Text(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, spec.title);
-  Text(id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, spec.title);
-  Text(id, atoms.netWmName, atoms.utf8String, spec.title);
-  Text(id, atoms.netWmIconName, atoms.utf8String, spec.title);
+  Text(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, plan.title);
+  Text(id, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, plan.title);
+  Text(id, atoms.netWmName, atoms.utf8String, plan.title);
+  Text(id, atoms.netWmIconName, atoms.utf8String, plan.title);
   // Instance and class: the desktop entry's name, so that a dock or a task
   // switcher finds the entry and its icon (or the user's choice).
   const char* chosen = std::getenv("SDL_VIDEO_X11_WMCLASS");
@@ -417,7 +417,7 @@ void Describe(const XWindow& w, const windowing::WindowSpec& spec) {
   size[0] = kUSPosition | kPPosition;
   size[1] = static_cast<std::uint32_t>(w.x);
   size[2] = static_cast<std::uint32_t>(w.y);
-  if (!spec.resizable) {
+  if (!plan.resizable) {
     size[0] |= kPMinSize | kPMaxSize;
     size[5] = size[7] = static_cast<std::uint32_t>(w.width);
     size[6] = size[8] = static_cast<std::uint32_t>(w.height);
@@ -432,12 +432,12 @@ void Describe(const XWindow& w, const windowing::WindowSpec& spec) {
     Property(id, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 2, protocols);
   }
   Property(id, atoms.netWmWindowType, XCB_ATOM_ATOM, 32, 1, &atoms.netWmWindowTypeNormal);
-  if (spec.borderless) {
+  if (plan.borderless) {
     // The Motif hints, as window managers read them: decorations, none.
     const std::uint32_t motif[5] = {1u << 1, 0, 0, 0, 0};
     Property(id, atoms.motifWmHints, atoms.motifWmHints, 32, 5, motif);
   }
-  SetIcon(id, spec.icons);
+  SetIcon(id, plan.icons);
 }
 
 // The visual a window is made on: the screen's own, or the one
@@ -571,7 +571,7 @@ void XWindow::Restore() {
   }
 }
 
-Made MakeWindow(const windowing::WindowSpec& spec) {
+Made MakeWindow(const windowing::WindowPlan& plan) {
   XWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
   if (slot == windows.end() || Lost()) {
     return {};
@@ -595,11 +595,11 @@ Made MakeWindow(const windowing::WindowSpec& spec) {
   }
   const xcb_screen_t& screen = Screen();
   xcb_connection_t* c = Connection();
-  w->width = spec.width;
-  w->height = spec.height;
+  w->width = plan.width;
+  w->height = plan.height;
   // Placed by default, it goes to the middle of its screen.
-  w->x = spec.placed ? spec.x : (screen.width_in_pixels - spec.width) / 2;
-  w->y = spec.placed ? spec.y : (screen.height_in_pixels - spec.height) / 2;
+  w->x = plan.placed ? plan.x : (screen.width_in_pixels - plan.width) / 2;
+  w->y = plan.placed ? plan.y : (screen.height_in_pixels - plan.height) / 2;
   w->id = xcb_generate_id(c);
   const bool ownVisual = visual->visual_id != screen.root_visual;
   if (ownVisual) {
@@ -612,12 +612,12 @@ Made MakeWindow(const windowing::WindowSpec& spec) {
   const std::uint32_t mask =
       XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | (ownVisual ? std::uint32_t{XCB_CW_COLORMAP} : 0u);
   xcb_create_window(c, static_cast<std::uint8_t>(depth), w->id, screen.root, static_cast<std::int16_t>(w->x),
-                    static_cast<std::int16_t>(w->y), static_cast<std::uint16_t>(spec.width),
-                    static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, mask,
+                    static_cast<std::int16_t>(w->y), static_cast<std::uint16_t>(plan.width),
+                    static_cast<std::uint16_t>(plan.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, mask,
                     values);
-  Describe(*w, spec);
+  Describe(*w, plan);
   *slot = w;
-  const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, spec.width, spec.height});
+  const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
   if (opening.backend == nullptr) {
     delete w;
     return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0};

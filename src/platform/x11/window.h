@@ -16,7 +16,7 @@ struct Made {
   bool outOfMemory = false;
 };
 // Makes a window on the screen DISPLAY names; the connection is made already.
-Made MakeWindow(const windowing::WindowSpec& spec);
+Made MakeWindow(const windowing::WindowPlan& plan);
 // Reads what the server has sent, without waiting, and asks again for the
 // map of a window that neither the server nor a window manager has taken (a
 // window manager that quit took the request along).

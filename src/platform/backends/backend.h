@@ -35,9 +35,6 @@ class Backend {
   // True once the display has said that the window no longer exists
   // (another client destroyed it).
   virtual bool WindowGone() const { return false; }
-  // True once the back end's own connection to the display broke (the
-  // server dropped it, or went away): the window can show no more frames.
-  virtual bool ConnectionLost() const { return false; }
 };
 
 // What opening a window's back end came to: the back end (the caller's to

@@ -49,7 +49,6 @@ class PresentQueue final : public Backend {
   ~PresentQueue() override;
   bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
   bool Fill(std::uint32_t colour, int width, int height) override;
-  bool ConnectionLost() const override { return Lost(); }
 
   wl_surface* surface = nullptr;
   Buffer buffers[kBuffers];

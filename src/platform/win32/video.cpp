@@ -189,8 +189,6 @@ bool UsesX11() { return x11InUse; }
 
 bool UsesWayland() { return waylandInUse; }
 
-void MarkDisplayLost() { displayLost = true; }
-
 void SayDisplayLost() {
   if (displayLost) {
     platform::SayOnce(lossReported, "%s", kDisplayLost);

@@ -19,8 +19,6 @@ void ReportWindowRefused();
 void CheckConnection();
 // True once the connection to the window system has been lost.
 bool DisplayLost();
-// What the connection's watch calls when it finds the display gone.
-void MarkDisplayLost();
 // Says so on stderr, once, when it has been.
 void SayDisplayLost();
 // True when the windows are X11's; else Wayland's, once connected.

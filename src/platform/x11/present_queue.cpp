@@ -65,7 +65,6 @@ class PresentQueue final : public Backend, public EventTaker {
   bool Present(const platform::FrameView& frame, const RECT& area, int width, int height) override;
   bool Fill(std::uint32_t colour, int width, int height) override;
   bool WindowGone() const override { return gone; }
-  bool ConnectionLost() const override { return broken || x11::Lost(); }
   bool Take(const xcb_generic_event_t& event) override;
 
   xcb_connection_t* connection = nullptr;
@@ -86,7 +85,6 @@ class PresentQueue final : public Backend, public EventTaker {
   int width = 0;
   int height = 0;
   bool gone = false;
-  bool broken = false;
   // Plain puts: one round trip asked for after each frame, so that the
   // program waits for the server only when it is more than kImages frames behind.
   unsigned int roundTrips[kImages] = {};
@@ -100,7 +98,7 @@ namespace {
 // program goes on to its messages.
 constexpr int kImageWaitMilliseconds = 100;
 
-bool Usable(const PresentQueue& q) { return !q.gone && !q.ConnectionLost(); }
+bool Usable(const PresentQueue& q) { return !q.gone && !x11::Lost(); }
 
 void FreeImages(PresentQueue& q) {
   for (int i = 0; i < q.imageCount; ++i) {

@@ -33,27 +33,22 @@ echo "replaying $(ls "$here/corpus" | wc -l) checked-in inputs"
 "$fuzzer" -runs=0 "$here/corpus" 2>replay.log || { cat replay.log; exit 1; }
 cp "$here/corpus"/* "$here/seeds"/* corpus/ 2>/dev/null || true
 part=$(( (seconds + 3) / 4 ))
-for server in "-screen 0 1024x768x24" "-screen 0 1024x768x16" "-screen 0 1024x768x24 -extension MIT-SHM"; do
-  # shellcheck disable=SC2086
-  start_server $server
-  echo "fuzzing for $part s on Xvfb $server"
-  if ! "$fuzzer" -max_total_time="$part" -timeout=10 -rss_limit_mb=3072 -max_len=2048 \
+# Fuzzes for `part` seconds where the environment says; a fault found ends the run.
+fuzz_once() {
+  echo "fuzzing for $part s $1"
+  if ! "${@:2}" "$fuzzer" -max_total_time="$part" -timeout=10 -rss_limit_mb=3072 -max_len=2048 \
        -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus >fuzz.log 2>&1; then
     tail -n 60 fuzz.log
     mkdir -p "$here/found"
     cp artifacts/* "$here/found/" 2>/dev/null || true
-    echo "a fault was found: the input is in tests/fuzz/found (add it to tests/fuzz/corpus once fixed)"
+    echo "a fault was found $1: the input is in tests/fuzz/found (add it to tests/fuzz/corpus once fixed)"
     exit 1
   fi
   grep -E '^stat::number_of_executed_units|^Done' fuzz.log || tail -n 3 fuzz.log
+}
+for server in "-screen 0 1024x768x24" "-screen 0 1024x768x16" "-screen 0 1024x768x24 -extension MIT-SHM"; do
+  # shellcheck disable=SC2086
+  start_server $server
+  fuzz_once "on Xvfb $server" env
 done
-echo "fuzzing for $part s under the hostile Wayland compositor"
-if ! env -u DISPLAY HILLS_FUZZ_WAYLAND=1 "$fuzzer" -max_total_time="$part" -timeout=10 -rss_limit_mb=3072 \
-     -max_len=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus >fuzz.log 2>&1; then
-  tail -n 60 fuzz.log
-  mkdir -p "$here/found"
-  cp artifacts/* "$here/found/" 2>/dev/null || true
-  echo "a fault was found under Wayland: the input is in tests/fuzz/found (add it to tests/fuzz/corpus once fixed)"
-  exit 1
-fi
-grep -E '^stat::number_of_executed_units|^Done' fuzz.log || tail -n 3 fuzz.log
+fuzz_once "under the hostile Wayland compositor" env -u DISPLAY HILLS_FUZZ_WAYLAND=1

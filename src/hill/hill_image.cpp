@@ -68,6 +68,29 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
 
 namespace {
 
+// A row's 128 fills in cell order, each seeing the state after its cell's
+// draws (`states`, the start cell's including the hill's three), in a
+// function of its own: out of the rows' loop, few values are live across a
+// fill, and a run of them keeps in registers what the device's inlined fill
+// reads. The state is stored before the rectangle, and the whole rectangle
+// for every fill: as far as the compiler knows, a 32-bit store (the
+// state's, a pixel's) can change a field of the rectangle, and what it has
+// just stored it need not read again.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void FillRow(HillImage& image, IDirect3DDevice9* target,
+                                                                       IDirect3DSurface9* surface,
+                                                                       const std::uint32_t* states,
+                                                                       const D3DCOLOR* colours, std::int32_t row) {
+  const std::int32_t y = row + kPictureOrigin;
+  for (std::int32_t x = kPictureOrigin; x < kPictureOrigin + 128; ++x) {
+    randomState = states[x - kPictureOrigin];
+    image.pixelRect.left = x;
+    image.pixelRect.top = y;
+    image.pixelRect.right = x + 1;
+    image.pixelRect.bottom = y + 1;
+    target->ColorFill(surface, &image.pixelRect, colours[x - kPictureOrigin]);
+  }
+}
+
 // The picture's cells, once the back buffer is held: the rows' draws,
 // hills, sines, shades and fills, and the fields' values after the last
 // cell. Inlined into one function per vector path (below), so that each
@@ -205,19 +228,7 @@ namespace {
     lastLiftY = rowLiftY;
     lastShade = rowShade;
 
-    // The fills in cell order, each seeing the state after its cell's draws
-    // (the start cell's include the hill's three). Every cell of the row
-    // has the same top and bottom, which no fill can change (the device
-    // takes the rectangle as const): they are stored once a row, each fill
-    // seeing them as its cell's.
-    image.pixelRect.top = row + kPictureOrigin;
-    image.pixelRect.bottom = row + kPictureOrigin + 1;
-    for (std::int32_t col = 0; col < kColumns; ++col) {
-      image.pixelRect.left = col + kPictureOrigin;
-      image.pixelRect.right = col + kPictureOrigin + 1;
-      randomState = states[col];
-      target->ColorFill(surface, &image.pixelRect, colours[col]);
-    }
+    FillRow(image, target, surface, states, colours, row);
     // The row's draws all made: the state stands after the last of them.
     randomState = states[kColumns - 1];
   }

@@ -514,7 +514,7 @@ TEST_F(RuntimeTest, PresentShowsTheWholeBackBufferThenOnlyWhatChanged) {
 }
 
 // One-pixel fills in every order around what was written before them, at
-// the back buffer's edges, and next to a larger fill: each shows, the area
+// the back buffer's edges, next to and inside a larger fill: each shows, the area
 // sent is exactly what they cover, and a fill just outside the surface is
 // refused without a pixel written.
 TEST_F(RuntimeTest, RunsOfOnePixelFillsShowWhereverTheyFall) {
@@ -570,10 +570,24 @@ TEST_F(RuntimeTest, RunsOfOnePixelFillsShowWhereverTheyFall) {
   ASSERT_EQ(device->ColorFill(surface, &inside, kWhite), D3D_OK);
   ASSERT_EQ(device->ColorFill(surface, &beyond, kRed), D3D_OK);
   PresentFrame();
+  EXPECT_EQ(shown->lastWritten.left, 100);
+  EXPECT_EQ(shown->lastWritten.top, 100);
   EXPECT_EQ(shown->lastWritten.right, 121);
   EXPECT_EQ(shown->lastWritten.bottom, 105);
   EXPECT_EQ(CountShown(0xFF0000), 10 * 5 - 1 + 1);
   EXPECT_EQ(Shown(104, 102), 0xFFFFFFu);
+
+  // A larger fill with one-pixel fills inside it: the area sent is the fill's.
+  const RECT wide{200, 300, 240, 330};
+  ASSERT_EQ(device->ColorFill(surface, &wide, kRed), D3D_OK);
+  for (const RECT& cell : {RECT{230, 320, 231, 321}, RECT{210, 310, 211, 311}}) {
+    ASSERT_EQ(device->ColorFill(surface, &cell, kWhite), D3D_OK);
+  }
+  PresentFrame();
+  EXPECT_EQ(shown->lastWritten.left, wide.left);
+  EXPECT_EQ(shown->lastWritten.top, wide.top);
+  EXPECT_EQ(shown->lastWritten.right, wide.right);
+  EXPECT_EQ(shown->lastWritten.bottom, wide.bottom);
   EXPECT_EQ(surface->Release(), 0u);
 }
 

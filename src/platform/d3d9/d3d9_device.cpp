@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -69,35 +70,40 @@ Surface* Device::Own(IDirect3DSurface9* surface) {
   return nullptr;
 }
 
-void Device::Widen(const RECT& r) {
-  if (pending_.width == 0 || pending_.height == 0) {
-    pending_ = {r.left, r.top, std::int64_t{r.right} - r.left, std::int64_t{r.bottom} - r.top};
-    return;
-  }
-  const std::int64_t right = std::max<std::int64_t>(pending_.left + pending_.width, r.right);
-  const std::int64_t bottom = std::max<std::int64_t>(pending_.top + pending_.height, r.bottom);
-  pending_.left = std::min<std::int64_t>(pending_.left, r.left);
-  pending_.top = std::min<std::int64_t>(pending_.top, r.top);
-  pending_.width = right - pending_.left;
-  pending_.height = bottom - pending_.top;
+void Device::MarkWritten(const RECT& r) {
+  // The area's bounds are the first and last marks: a rectangle's own first
+  // and last columns and rows are all it needs to mark.
+  columnMarks_[r.left] = true;
+  columnMarks_[r.right - 1] = true;
+  rowMarks_[r.top] = true;
+  rowMarks_[r.bottom - 1] = true;
 }
 
 void Device::Fold() {
-  if (pending_.width != 0 && pending_.height != 0) {
-    // The area lies inside the surface, so its bounds fit a LONG.
-    const RECT pending{static_cast<LONG>(pending_.left), static_cast<LONG>(pending_.top),
-                       static_cast<LONG>(pending_.left + pending_.width),
-                       static_cast<LONG>(pending_.top + pending_.height)};
-    platform::Unite(written_, pending);
-    platform::Unite(changed_, pending);
-    pending_ = {};
+  // Every fill marks a column and a row: no column marked, nothing written.
+  // A mark is a bool, whose true is the byte 1.
+  const auto width = static_cast<std::size_t>(width_);
+  const auto height = static_cast<std::size_t>(height_);
+  const auto* firstColumn = static_cast<const bool*>(std::memchr(columnMarks_, 1, width));
+  if (firstColumn == nullptr) {
+    return;
   }
+  const auto* lastColumn = static_cast<const bool*>(memrchr(columnMarks_, 1, width));
+  const auto* firstRow = static_cast<const bool*>(std::memchr(rowMarks_, 1, height));
+  const auto* lastRow = static_cast<const bool*>(memrchr(rowMarks_, 1, height));
+  // The area lies inside the surface, so its bounds fit a LONG.
+  const RECT pending{static_cast<LONG>(firstColumn - columnMarks_), static_cast<LONG>(firstRow - rowMarks_),
+                     static_cast<LONG>(lastColumn - columnMarks_ + 1), static_cast<LONG>(lastRow - rowMarks_ + 1)};
+  std::fill(columnMarks_ + pending.left, columnMarks_ + pending.right, false);
+  std::fill(rowMarks_ + pending.top, rowMarks_ + pending.bottom, false);
+  platform::Unite(written_, pending);
+  platform::Unite(changed_, pending);
 }
 
 void Device::FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour) {
   FillRect(surface.Pixels(), surface.Width(), rect, colour);
   if (&surface == primary_) {
-    Widen(rect);
+    MarkWritten(rect);
   }
 }
 
@@ -186,25 +192,24 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   // The hill picture fills the back buffer one pixel at a time: those take
-  // the shortest path. A pixel inside the area already written since the
-  // last clear or present is inside the surface too, and widens nothing: a
-  // run of fills mostly stops there. In 64 bits, so that no sum overflows.
-  if (pSurface == primary_ && pRect != nullptr) {
+  // the shortest path. What it reads of the device it reads first, whatever
+  // the fill, so that a run of fills can read it once: no fill changes it.
+  // In 64 bits, so that no difference overflows.
+  IDirect3DSurface9* const primary = primary_;
+  std::uint32_t* const pixels = pixels_;
+  const std::int64_t width = width_;
+  const std::int64_t height = height_;
+  if (pSurface == primary && pRect != nullptr) {
     const RECT r = *pRect;
     const std::int64_t x = r.left;
     const std::int64_t y = r.top;
-    if (r.right == x + 1 && r.bottom == y + 1) {
-      if (static_cast<std::uint64_t>(x - pending_.left) < static_cast<std::uint64_t>(pending_.width) &&
-          static_cast<std::uint64_t>(y - pending_.top) < static_cast<std::uint64_t>(pending_.height)) {
-        pixels_[y * width_ + x] = color;
-        return D3D_OK;
-      }
-      if (static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
-          static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height_)) {
-        pixels_[y * width_ + x] = color;
-        Widen(r);
-        return D3D_OK;
-      }
+    if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
+        static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width) &&
+        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height)) {
+      pixels[y * width + x] = color;
+      columnMarks_[x] = true;
+      rowMarks_[y] = true;
+      return D3D_OK;
     }
   }
   return ColorFillChecked(pSurface, pRect, color);

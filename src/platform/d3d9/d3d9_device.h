@@ -14,6 +14,9 @@ namespace d3d9 {
 
 class Direct3D9;
 
+// The largest back buffer a device takes, in either direction.
+constexpr int kMostSurfaceSide = 16384;
+
 class Device final : public RefCounted<Device, IDirect3DDevice9> {
  public:
   // Takes a reference on `parent`, given back when the device goes.
@@ -43,6 +46,8 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   [[gnu::noinline, gnu::cold]] HRESULT ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color);
   // Folds the writes since the last clear or present into what those know.
   void Fold();
+  // Marks `r` (inside the presented back buffer, not empty) as written.
+  void MarkWritten(const RECT& r);
 
   Direct3D9& parent_;
   HWND window_;
@@ -50,31 +55,28 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   std::unique_ptr<Surface> depth_;
   bool inScene_ = false;
 
-  // The area written since the last clear or present: its top-left corner
-  // and its size, empty when either is 0. It lies inside the presented back
-  // buffer, so that a one-pixel fill found inside it needs no other bounds
-  // check.
-  struct Pending {
-    std::int64_t left, top, width, height;
-  };
-  // Grows the pending area over `r` (inside the back buffer, not empty).
-  void Widen(const RECT& r);
-
-  // The back buffer that is presented, for the one-pixel fills of the
-  // picture, which take the shortest path. None of this state is of a
-  // 32-bit integer type, so the compiler knows that no pixel store (and no
-  // store of a caller's RECT) can change it.
+  // The presented back buffer, for the one-pixel fills of the picture, which
+  // take the shortest path: its pixels and size, and the area written since
+  // the last clear or present, kept as marks, one a column and one a row.
+  // A fill marks its first and last columns and rows (a run of marks would
+  // be set with memset, which may change anything as far as the compiler
+  // knows), and the area spans from the first marked column to the last and
+  // from the first marked row to the last. A one-pixel fill is then one
+  // check and three stores. The marks live in the device itself, reached
+  // from it, and are bools: no pixel store, no store of a caller's RECT and
+  // no mark can change the device's other state as far as the compiler
+  // knows (none of it is of a 32-bit integer type or a bool).
   IDirect3DSurface9* primary_ = nullptr;
   std::uint32_t* pixels_ = nullptr;
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
+  bool columnMarks_[kMostSurfaceSide] = {};
+  bool rowMarks_[kMostSurfaceSide] = {};
 
   // What the runtime knows of the presented back buffer, so that a frame
-  // sends and clears no more than it must. `pending_`: what was written
-  // since the last clear or present. `uniform_`: every pixel outside
+  // sends and clears no more than it must. `uniform_`: every pixel outside
   // `written_` holds `uniformColour_`. `changed_`: what differs from the
   // last frame presented.
-  Pending pending_{};
   bool uniform_ = false;
   D3DCOLOR uniformColour_ = 0;
   RECT written_{};

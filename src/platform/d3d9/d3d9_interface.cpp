@@ -26,7 +26,7 @@ constexpr std::array<D3DDISPLAYMODE, 8> kModes = {{
 }};
 
 // The largest back buffer a device accepts in either direction.
-constexpr UINT kMaxBackBufferSize = 16384;
+constexpr UINT kMaxBackBufferSize = kMostSurfaceSide;
 constexpr UINT kMaxBackBuffers = 3;
 constexpr DWORD kVertexProcessingFlags =
     D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;

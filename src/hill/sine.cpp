@@ -1,19 +1,21 @@
 // The picture's sines, many at a time, each exactly std::sin's double.
 //
 // The vector paths (x86-64: AVX2 with FMA, four lanes; AVX-512, eight)
-// reduce a phase x in [0, pi + a little] to y = x or y = pi - x (as a
-// double-double: pi - x is exact, pi's low part follows), so that
-// |y| <= pi / 2, and sum the Taylor series of
-// sin y = y (1 - y^2/3! + y^4/5! - ... + y^24/25!): the terms from y^10/11!
-// on in double, the first five in double-double. The result's error is
-// below 2^-66 of it (the double tail's rounding comes to 2^-70 at most, the
-// terms left out to 2^-75), far inside what decides its rounding; a lane
-// whose rounding could still go either way (its low part within that error
-// of half an ulp), or whose high part is a power of two, is taken by
-// std::sin, which is correctly rounded on these phases. Both paths do the
-// same operations in the same order (sine_series.inc), so they give the
-// same doubles. The tests enumerate every phase the picture can give and
-// hold each path to std::sin.
+// reduce a phase x in [0, pi + a little] to y = x or y = pi - x (pi - x is
+// exact, pi's low part follows), so that |y| <= pi / 2, then take y as
+// a + d with a = k / 128 the nearest point of a table of sin a and cos a in
+// double-double (sine_table.inc, made by make_sine_table.py), |d| <= 2^-8:
+// sin y = sin a + cos a * d + sin a (cos d - 1) + cos a (sin d - d), the
+// first two in double-double, the rest from short series in double. The
+// result's error is below 2^-67 of it (the series' terms left out come to
+// 2^-79, the table's rounding to 2^-105, the tail's roundings to 2^-68 at
+// most), far inside what decides its rounding; a lane whose rounding could
+// still go either way (its low part within 2^-65 of half an ulp), or whose
+// high part is a power of two, is taken by std::sin, which is correctly
+// rounded on these phases. Both paths do the same operations in the same
+// order (sine_series.inc), so they give the same doubles. The tests
+// enumerate every phase the picture can give and hold each path to
+// std::sin.
 #include "hill/sine.h"
 
 #include <cmath>
@@ -36,21 +38,7 @@ void PlainSines(const double* phases, double* sines, int count) {
 
 #if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
 
-// (-1)^k / (2k + 1)!, k = 0..4, as double-doubles.
-struct Coefficient {
-  double hi, lo;
-};
-constexpr Coefficient kHead[5] = {
-    {1.0, 0.0},
-    {-0.16666666666666666, -9.25185853854297e-18},
-    {0.008333333333333333, 1.1564823173178714e-19},
-    {-0.0001984126984126984, -1.7209558293420705e-22},
-    {2.7557319223985893e-06, -1.858393274046472e-22},
-};
-// k = 5..12, in double.
-constexpr double kTail[8] = {-2.505210838544172e-08, 1.6059043836821613e-10, -7.647163731819816e-13,
-                             2.8114572543455206e-15, -8.22063524662433e-18,  1.9572941063391263e-20,
-                             -3.868170170630684e-23, 6.446950284384474e-26};
+#include "hill/sine_table.inc"
 
 // The lanes of `sines` from `first` whose rounding was not certain, from std::sin.
 void Settle(const double* phases, double* sines, int first, std::uint32_t unsure) {
@@ -74,6 +62,15 @@ OP V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
 OP V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
 OP V FmAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
 OP V FmSub(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+OP V FnmAdd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+OP V Round(V v) { return _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+using I = __m128i;                                                     // a lane's table index
+OP I Index(V k) { return _mm_slli_epi32(_mm256_cvttpd_epi32(k), 2); }  // four doubles a point
+// (The masked form with a zero source: the plain one starts from an
+// undefined vector, which the compiler takes for an uninitialised read.)
+OP V Gather(const double* table, I at) {
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, at, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
 OP M Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
 OP M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
 OP M Equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
@@ -114,6 +111,13 @@ OP V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
 OP V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
 OP V FmAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
 OP V FmSub(V a, V b, V c) { return _mm512_fmsub_pd(a, b, c); }
+OP V FnmAdd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
+// (Zero-masked forms, here and below: the plain ones start from an
+// undefined vector, which the compiler takes for an uninitialised read.)
+OP V Round(V v) { return _mm512_maskz_roundscale_pd(0xFF, v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+using I = __m256i;                                                                    // a lane's table index
+OP I Index(V k) { return _mm256_slli_epi32(_mm512_maskz_cvttpd_epi32(0xFF, k), 2); }  // four doubles a point
+OP V Gather(const double* table, I at) { return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, at, table, 8); }
 OP M Greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
 OP M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
 OP M Equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }

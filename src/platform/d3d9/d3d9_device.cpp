@@ -50,9 +50,11 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
     depth_ = std::make_unique<Surface>(*this, width, height, pp.AutoDepthStencilFormat);
   }
   primary_ = backBuffers_.front().get();
-  pixels_ = backBuffers_.front()->Pixels();
   width_ = width;
   height_ = height;
+  for (int y = 0; y < height; ++y) {
+    rowStarts_[y] = backBuffers_.front()->Pixels() + static_cast<std::ptrdiff_t>(y) * width;
+  }
   parent_.AddRef();
 }
 
@@ -192,21 +194,15 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   // The hill picture fills the back buffer one pixel at a time: those take
-  // the shortest path. What it reads of the device it reads first, whatever
-  // the fill, so that a run of fills can read it once: no fill changes it.
-  // In 64 bits, so that no difference overflows.
-  IDirect3DSurface9* const primary = primary_;
-  std::uint32_t* const pixels = pixels_;
-  const std::int64_t width = width_;
-  const std::int64_t height = height_;
-  if (pSurface == primary && pRect != nullptr) {
+  // the shortest path. In 64 bits, so that no difference overflows.
+  if (pSurface == primary_ && pRect != nullptr) {
     const RECT r = *pRect;
     const std::int64_t x = r.left;
     const std::int64_t y = r.top;
     if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
-        static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width) &&
-        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height)) {
-      pixels[y * width + x] = color;
+        static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
+        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height_)) {
+      rowStarts_[y][x] = color;
       columnMarks_[x] = true;
       rowMarks_[y] = true;
       return D3D_OK;

@@ -56,20 +56,21 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   bool inScene_ = false;
 
   // The presented back buffer, for the one-pixel fills of the picture, which
-  // take the shortest path: its pixels and size, and the area written since
-  // the last clear or present, kept as marks, one a column and one a row.
-  // A fill marks its first and last columns and rows (a run of marks would
-  // be set with memset, which may change anything as far as the compiler
-  // knows), and the area spans from the first marked column to the last and
-  // from the first marked row to the last. A one-pixel fill is then one
-  // check and three stores. The marks live in the device itself, reached
-  // from it, and are bools: no pixel store, no store of a caller's RECT and
-  // no mark can change the device's other state as far as the compiler
-  // knows (none of it is of a 32-bit integer type or a bool).
+  // take the shortest path: its size, where each of its rows starts, and the
+  // area written since the last clear or present, kept as marks, one a
+  // column and one a row. A fill marks its first and last columns and rows
+  // (a run of marks would be set with memset, which may change anything as
+  // far as the compiler knows), and the area spans from the first marked
+  // column to the last and from the first marked row to the last. A
+  // one-pixel fill is then one check, one load and three stores. The rows
+  // and the marks live in the device itself, reached from it; no pixel
+  // store, no store of a caller's RECT and no mark can change the device's
+  // other state as far as the compiler knows (none of it is of a 32-bit
+  // integer type or a bool).
   IDirect3DSurface9* primary_ = nullptr;
-  std::uint32_t* pixels_ = nullptr;
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
+  std::uint32_t* rowStarts_[kMostSurfaceSide] = {};
   bool columnMarks_[kMostSurfaceSide] = {};
   bool rowMarks_[kMostSurfaceSide] = {};
 

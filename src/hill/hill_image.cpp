@@ -8,6 +8,7 @@
 #include "hill/paint_path.h"
 #include "hill/random.h"
 #include "hill/sine.h"
+#include "hill/start_draw.h"
 
 constinit HillImage hillImage{};
 
@@ -24,8 +25,6 @@ constexpr std::int32_t kPictureOrigin = 50;
 // A hill starts only where 8 < col < columns - 8 and 8 < row < rows - 8.
 constexpr std::int32_t kStartMargin = 8;
 
-constexpr float kDrawDivisor = 32767.0f;
-constexpr float kStartRate = 0.7f;
 constexpr float kSizeBase = 6.0f;
 constexpr float kPeakRange = 40.0f;
 constexpr float kPeakBase = 60.0f;
@@ -34,10 +33,19 @@ constexpr float kHalfPeriod = 3.1415925f;
 constexpr float kPercent = 100.0f;
 constexpr float kShadeScale = 255.0f;
 
-// The uniform value (the chance) of the draw that left the state at `state`.
-[[gnu::always_inline]] inline float HillDraw(std::uint32_t state) {
-  return static_cast<float>(RandomResult(state)) / kDrawDivisor;
-}
+// What a cell that starts a hill gives the search for the lowest one: 128
+// less its column where a hill may start (8 < column < 120), else 0.
+struct StartKeys {
+  std::int32_t key[128];
+  constexpr const std::int32_t& operator[](std::int32_t col) const { return key[col]; }
+};
+constexpr StartKeys kStartKeys = [] {
+  StartKeys keys{};
+  for (std::int32_t col = kStartMargin + 1; col < 128 - kStartMargin; ++col) {
+    keys.key[col] = 128 - col;
+  }
+  return keys;
+}();
 
 // The lift of one direction from the sine of its phase (taken of the widened
 // phase, in double precision): the sine times the peak, in double precision,
@@ -81,6 +89,7 @@ namespace {
                                                                        const std::uint32_t* states,
                                                                        const D3DCOLOR* colours, std::int32_t row) {
   const std::int32_t y = row + kPictureOrigin;
+#pragma GCC unroll 4
   for (std::int32_t x = kPictureOrigin; x < kPictureOrigin + 128; ++x) {
     randomState = states[x - kPictureOrigin];
     image.pixelRect.left = x;
@@ -111,7 +120,6 @@ namespace {
   constexpr std::int32_t kRows = 128;
   // A cell that starts a hill makes three more draws: a row holds at most one.
   constexpr std::int32_t kHillDraws = 3;
-  const float startBound = kStartRate / static_cast<float>(kColumns);
 
   // The working values live in locals while the rows are worked, so that
   // they stay in registers; the fields take their final values after the
@@ -133,7 +141,6 @@ namespace {
   // The states after each draw of the row, in order; once a hill's draws are
   // made, the states its fills see, one a column.
   alignas(64) std::uint32_t states[kColumns + kHillDraws];
-  alignas(64) float chances[kColumns];
   alignas(64) D3DCOLOR colours[kColumns];
   // A hill is at most 38 wide: 39 cells of a row in it, two phases each.
   constexpr std::int32_t kMostCells = 39;
@@ -143,18 +150,21 @@ namespace {
 
   for (std::int32_t row = 0; row < kRows; ++row) {
     RandomAdvanceInline(states, kColumns);
-    for (std::int32_t col = 0; col < kColumns; ++col) {
-      chances[col] = HillDraw(states[col]);
-    }
 
     // Hills never share a row: a new one starts only below the current one,
-    // and then at the first cell of the row whose draw is low enough (the
-    // lowest such column: a search without an early end, which vectors take).
+    // and then at the first cell of the row whose draw is low enough. The
+    // search has no early end, so that vectors take it: each cell whose draw
+    // is low enough gives 128 less its column, and the largest of those
+    // names the lowest column.
     std::int32_t start = kColumns;  // the cell that starts a hill, if any
-    if (row > top + height && row > kStartMargin && row < kRows - kStartMargin) {
-      for (std::int32_t col = kStartMargin + 1; col < kColumns - kStartMargin; ++col) {
-        start = startBound > chances[col] && col < start ? col : start;
+    if (row > top + height && row > kStartMargin && row < kRows - kStartMargin) [[likely]] {
+      std::int32_t nearest = 0;
+      for (std::int32_t col = 0; col < kColumns; ++col) {
+        const std::int32_t starts = -static_cast<std::int32_t>(StartsAHill(RandomResult(states[col])));
+        const std::int32_t key = kStartKeys[col] & starts;
+        nearest = nearest > key ? nearest : key;
       }
+      start = kColumns - nearest;
     }
     if (start < kColumns) {
       // The hill's three draws follow the start cell's; the cells after it

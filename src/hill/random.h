@@ -16,9 +16,10 @@ constexpr std::int32_t RandomResult(std::uint32_t state) { return static_cast<st
 
 // Advances the state by `count` steps, as `count` calls of RandomNext do,
 // and writes the state after each step to `states`, in order: the draws of a
-// run of cells at once. The steps are computed eight apart (the state eight
-// steps on is an affine function of the state now), so that they need not
-// wait for one another, and eight lanes of a vector can take them at once.
+// run of cells at once. The state k steps on is an affine function of the
+// state now: the first eight are taken each from the state now, the rest
+// eight apart, so that they need not wait for one another, and eight lanes
+// of a vector can take them at once.
 void RandomAdvance(std::uint32_t* states, int count);
 
 namespace random_detail {
@@ -44,6 +45,21 @@ constexpr Leap LeapOf(int k) {
 constexpr int kLanes = 8;
 constexpr Leap kLeap = LeapOf(kLanes);
 
+// The first kLanes steps from one state, each taken at once.
+struct FirstLeaps {
+  std::uint32_t multiplier[kLanes];
+  std::uint32_t increment[kLanes];
+};
+constexpr FirstLeaps MakeFirstLeaps() {
+  FirstLeaps leaps{};
+  for (int i = 0; i < kLanes; ++i) {
+    leaps.multiplier[i] = LeapOf(i + 1).multiplier;
+    leaps.increment[i] = LeapOf(i + 1).increment;
+  }
+  return leaps;
+}
+inline constexpr FirstLeaps kFirstLeaps = MakeFirstLeaps();
+
 }  // namespace random_detail
 
 // RandomAdvance's steps, inlined where they are used, so that the caller's
@@ -53,12 +69,11 @@ constexpr Leap kLeap = LeapOf(kLanes);
   if (count <= 0) {
     return;
   }
-  std::uint32_t state = randomState;
+  // Unsigned arithmetic wraps modulo 2^32, which the sequence depends on.
+  const std::uint32_t state = randomState;
   int i = 0;
   for (; i < count && i < kLanes; ++i) {
-    // Unsigned arithmetic wraps modulo 2^32, which the sequence depends on.
-    state = state * kMultiplier + kIncrement;
-    states[i] = state;
+    states[i] = state * kFirstLeaps.multiplier[i] + kFirstLeaps.increment[i];
   }
   for (; i < count; ++i) {
     states[i] = states[i - kLanes] * kLeap.multiplier + kLeap.increment;

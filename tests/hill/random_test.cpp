@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hill/random.h"
+#include "hill/start_draw.h"
 #include "support/system_globals.h"
 
 namespace {
@@ -66,6 +67,19 @@ TEST_F(RandomTest, AdvancingByARunIsStepAfterStep) {
   const std::uint32_t before = randomState;
   RandomAdvance(nullptr, 0);  // no steps: nothing written, nothing moved
   EXPECT_EQ(randomState, before);
+}
+
+// Which draws start a hill, decided on the result: for every result a draw
+// can give, the same as its chance (in single precision) against 0.7 / 128.
+TEST(StartDrawTest, EveryResultStartsAHillExactlyWhenItsChanceIsLowEnough) {
+  const float bound = 0.7f / 128.0f;
+  int starting = 0;
+  for (std::int32_t result = 0; result <= 32767; ++result) {
+    const float chance = static_cast<float>(result) / 32767.0f;
+    ASSERT_EQ(StartsAHill(result), bound > chance) << "result " << result;
+    starting += StartsAHill(result) ? 1 : 0;
+  }
+  EXPECT_EQ(starting, 180);  // 179 / 32767 < 0.7 / 128 < 180 / 32767
 }
 
 }  // namespace

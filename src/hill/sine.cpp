@@ -10,9 +10,8 @@
 // result's error is below 2^-67 of it (the series' terms left out come to
 // 2^-79, the table's rounding to 2^-105, the tail's roundings to 2^-68 at
 // most), far inside what decides its rounding; a lane whose rounding could
-// still go either way (its low part within 2^-65 of half an ulp), or whose
-// high part is a power of two, is taken by std::sin, which is correctly
-// rounded on these phases. Both paths do the same operations in the same
+// still go either way (its low part within 2^-65 of half an ulp) is taken
+// by std::sin, which is correctly rounded on these phases. Both paths do the same operations in the same
 // order (sine_series.inc), so they give the same doubles. The tests
 // enumerate every phase the picture can give and hold each path to
 // std::sin.
@@ -72,18 +71,11 @@ OP V Gather(const double* table, I at) {
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, at, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
 }
 OP M Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-OP M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-OP M Equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+OP M NotGreater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
 OP V Select(M m, V yes, V no) { return _mm256_blendv_pd(no, yes, m); }
 OP V Keep(M m, V v) { return _mm256_and_pd(m, v); }
-OP M Or(M a, M b) { return _mm256_or_pd(a, b); }
-OP M AndNot(M a, M b) { return _mm256_andnot_pd(a, b); }
 OP V Magnitude(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
 OP V PowerBelow(V h) { return _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000))); }
-OP M PowerOfTwo(V h) {
-  const __m256i fraction = _mm256_and_si256(_mm256_castpd_si256(h), _mm256_set1_epi64x(0x000FFFFFFFFFFFFF));
-  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(fraction, _mm256_setzero_si256()));
-}
 OP std::uint32_t Bits(M m) { return static_cast<std::uint32_t>(_mm256_movemask_pd(m)); }
 OP __m256i Lanes(int n) { return _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3)); }
 OP V Load(const double* p, int n) { return n == kLanes ? _mm256_loadu_pd(p) : _mm256_maskload_pd(p, Lanes(n)); }
@@ -119,17 +111,13 @@ using I = __m256i;                                                              
 OP I Index(V k) { return _mm256_slli_epi32(_mm512_maskz_cvttpd_epi32(0xFF, k), 2); }  // four doubles a point
 OP V Gather(const double* table, I at) { return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, at, table, 8); }
 OP M Greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
-OP M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-OP M Equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+OP M NotGreater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
 OP V Select(M m, V yes, V no) { return _mm512_mask_blend_pd(m, no, yes); }
 OP V Keep(M m, V v) { return _mm512_maskz_mov_pd(m, v); }
-OP M Or(M a, M b) { return static_cast<M>(a | b); }
-OP M AndNot(M a, M b) { return static_cast<M>(~a & b); }
 OP V Magnitude(V v) { return _mm512_abs_pd(v); }
 OP V PowerBelow(V h) {
   return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(h), _mm512_set1_epi64(0x7FF0000000000000)));
 }
-OP M PowerOfTwo(V h) { return _mm512_testn_epi64_mask(_mm512_castpd_si512(h), _mm512_set1_epi64(0x000FFFFFFFFFFFFF)); }
 OP std::uint32_t Bits(M m) { return m; }
 OP V Load(const double* p, int n) { return _mm512_maskz_loadu_pd(static_cast<M>((1u << n) - 1u), p); }
 OP void Store(double* p, V v, int n) { _mm512_mask_storeu_pd(p, static_cast<M>((1u << n) - 1u), v); }

@@ -72,17 +72,17 @@ void BM_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond);
 
-// A frame's worth of the picture's double-precision phases (about 4,000 a
+// A frame's worth of the picture's phases (about 4,000 a
 // frame): every phase the picture can give, widths 6 to 38 and heights 6 to
 // 31, over and over.
-std::vector<double> FramePhases() {
-  std::vector<double> each;
+std::vector<float> FramePhases() {
+  std::vector<float> each;
   for (int extent = 6; extent <= 38; ++extent) {
     for (int offset = 0; offset <= extent; ++offset) {
-      each.push_back(static_cast<double>(static_cast<float>(offset) * (3.1415925f / static_cast<float>(extent))));
+      each.push_back(static_cast<float>(offset) * (3.1415925f / static_cast<float>(extent)));
     }
   }
-  std::vector<double> phases(4000);
+  std::vector<float> phases(4000);
   for (std::size_t i = 0; i < phases.size(); ++i) {
     phases[i] = each[i % each.size()];
   }
@@ -91,11 +91,11 @@ std::vector<double> FramePhases() {
 
 // Those sines as glibc takes them, one at a time.
 void BM_FrameOfSines(benchmark::State& state) {
-  const std::vector<double> phases = FramePhases();
+  const std::vector<float> phases = FramePhases();
   for (auto _ : state) {
     double sum = 0.0;
-    for (const double phase : phases) {
-      sum += std::sin(phase);
+    for (const float phase : phases) {
+      sum += std::sin(static_cast<double>(phase));
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -106,7 +106,7 @@ BENCHMARK(BM_FrameOfSines)->Unit(benchmark::kMicrosecond);
 // The same through the path Paint takes on this processor, a row's worth
 // (forty) a call, as Paint asks for them.
 void BM_FrameOfPicturesSines(benchmark::State& state) {
-  const std::vector<double> phases = FramePhases();
+  const std::vector<float> phases = FramePhases();
   std::vector<double> sines(phases.size());
   constexpr std::size_t kRow = 40;
   for (auto _ : state) {

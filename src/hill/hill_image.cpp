@@ -76,6 +76,19 @@ std::int32_t HillImage::SetDevice(IDirect3DDevice9* newDevice) {
 
 namespace {
 
+// The colours of a row's first `kCells` cells from a hill's left edge, of
+// which the first `count` are the hill's: from the sines of their phases
+// across and down. Past the hill's last cell, the gray is masked off: black.
+// A fixed number of cells, so that vectors take them whole.
+template <std::int32_t kCells>
+[[gnu::always_inline]] inline void HillColours(D3DCOLOR* colours, const double* sinesAcross, const double* sinesDown,
+                                               std::int32_t count, std::int32_t peak) {
+  for (std::int32_t i = 0; i < kCells; ++i) {
+    const auto inside = static_cast<D3DCOLOR>(-static_cast<std::int32_t>(i < count));
+    colours[i] = Colour(Shade(Lift(sinesAcross[i], peak), Lift(sinesDown[i], peak))) & (inside | 0xFF000000u);
+  }
+}
+
 // A row's 128 fills in cell order, each seeing the state after its cell's
 // draws (`states`, the start cell's including the hill's three), in a
 // function of its own: out of the rows' loop, few values are live across a
@@ -109,7 +122,7 @@ namespace {
 //
 // The picture is worked a row at a time, each row in the order of its
 // dependencies rather than cell by cell: first the row's draws (the states
-// of all its cells at once, then their chances), then the start test, then
+// of all its cells at once), then the start test on their results, then
 // the cells inside the current hill, two sines each, and last the row's 128
 // fills in order, each made while the random state is what it would be had
 // the cells been done one after another. Every draw, sine and fill of the
@@ -141,12 +154,24 @@ namespace {
   // The states after each draw of the row, in order; once a hill's draws are
   // made, the states its fills see, one a column.
   alignas(64) std::uint32_t states[kColumns + kHillDraws];
-  alignas(64) D3DCOLOR colours[kColumns];
-  // A hill is at most 38 wide: 39 cells of a row in it, two phases each.
-  constexpr std::int32_t kMostCells = 39;
-  alignas(64) float cellPhases[2 * kMostCells];
-  alignas(64) double phases[2 * kMostCells];
-  alignas(64) double sines[2 * kMostCells];
+  // A hill is at most 38 wide: 39 cells of a row in it. The row's cells in
+  // the hill are worked from the hill's left edge in a fixed number of
+  // cells, kSpan for their phases and whole blocks of kBlock for their
+  // colours, those past the hill's last cell included (their phases and
+  // sines unused, their colour black), so that every loop over them has a
+  // fixed length. Their colours may then run past the row's end, into cells
+  // no fill takes; after the row's fills they are black again.
+  constexpr std::int32_t kBlock = 8;
+  constexpr std::int32_t kSpan = 5 * kBlock;
+  alignas(64) D3DCOLOR colours[kColumns + kSpan];
+  for (D3DCOLOR& colour : colours) {
+    colour = 0xFF000000u;
+  }
+  // The phases across, then those down from the count of cells on, kSpan
+  // each; their sines in the same places. The sines start at 0, so that the
+  // unused ones are always numbers.
+  alignas(64) float cellPhases[2 * kSpan];
+  alignas(64) double sines[2 * kSpan] = {};
 
   for (std::int32_t row = 0; row < kRows; ++row) {
     RandomAdvanceInline(states, kColumns);
@@ -199,46 +224,70 @@ namespace {
       std::memmove(&states[col], &states[col + kHillDraws], sizeof(std::uint32_t) * (kColumns - col));
     }
 
-    // Outside every hill a cell's lifts are 0 and it is black. Only the
-    // current hill can hold cells of this row: one that started in it begins
-    // at its start cell, and the one before it ended above the row. The
-    // empty hill holds cell (0, 0) but has no extent to divide by.
-    for (std::int32_t col = 0; col < kColumns; ++col) {
-      colours[col] = 0xFF000000u;
-    }
+    // Outside every hill a cell's lifts are 0 and it is black (every colour
+    // is black but where the row's hill cells were written, made black again
+    // after their fills). Only the current hill can hold cells of this row:
+    // one that started in it begins at its start cell, and the one before it
+    // ended above the row. The empty hill holds cell (0, 0) but has no
+    // extent to divide by.
+    bool hillRow = false;
     float rowLiftX = 0.0f;  // of the row's last cell
     float rowLiftY = 0.0f;
     std::int32_t rowShade = 0;
     if (top <= row && row <= top + height && width != 0 && height != 0) {
-      // The row's cells inside the hill: their phases across and down, then
-      // all their sines at once (two a cell), then their lifts and shades.
+      hillRow = true;
+      // The row's cells inside the hill: their phases across, then down (the
+      // same for every cell of the row, taken for each), then all their
+      // sines at once (two a cell), then their lifts and shades.
       const std::int32_t last = left + width < kColumns - 1 ? left + width : kColumns - 1;
       const std::int32_t count = last - left + 1;
-      for (std::int32_t i = 0; i < count; ++i) {
-        cellPhases[2 * i] = static_cast<float>(i) * (kHalfPeriod / static_cast<float>(width));
-        cellPhases[2 * i + 1] = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
+      float* const across = cellPhases;
+      float* const down = cellPhases + count;
+      for (std::int32_t i = 0; i < kSpan; ++i) {
+        across[i] = static_cast<float>(i) * (kHalfPeriod / static_cast<float>(width));
       }
-      for (std::int32_t i = 0; i < 2 * count; ++i) {
-        phases[i] = static_cast<double>(cellPhases[i]);
+      for (std::int32_t i = 0; i < kSpan; ++i) {
+        down[i] = static_cast<float>(row - top) * (kHalfPeriod / static_cast<float>(height));
       }
-      Sines(phases, sines, 2 * count);
-      for (std::int32_t i = 0; i < count; ++i) {
-        colours[left + i] = Colour(Shade(Lift(sines[2 * i], peak), Lift(sines[2 * i + 1], peak)));
+      Sines(cellPhases, sines, 2 * count);
+      const double* const sinesAcross = sines;
+      const double* const sinesDown = sines + count;
+      switch ((count + kBlock - 1) / kBlock) {
+        case 1:
+          HillColours<1 * kBlock>(colours + left, sinesAcross, sinesDown, count, peak);
+          break;
+        case 2:
+          HillColours<2 * kBlock>(colours + left, sinesAcross, sinesDown, count, peak);
+          break;
+        case 3:
+          HillColours<3 * kBlock>(colours + left, sinesAcross, sinesDown, count, peak);
+          break;
+        case 4:
+          HillColours<4 * kBlock>(colours + left, sinesAcross, sinesDown, count, peak);
+          break;
+        default:
+          HillColours<5 * kBlock>(colours + left, sinesAcross, sinesDown, count, peak);
+          break;
       }
       if (last == kColumns - 1) {
         // The row's last cell is the hill's: the fields keep its values.
-        rowLiftX = Lift(sines[2 * count - 2], peak);
-        rowLiftY = Lift(sines[2 * count - 1], peak);
+        rowLiftX = Lift(sinesAcross[count - 1], peak);
+        rowLiftY = Lift(sinesDown[count - 1], peak);
         rowShade = Shade(rowLiftX, rowLiftY);
       }
-      lastPhaseX = cellPhases[2 * count - 2];
-      lastPhaseY = cellPhases[2 * count - 1];
+      lastPhaseX = across[count - 1];
+      lastPhaseY = down[count - 1];
     }
     lastLiftX = rowLiftX;
     lastLiftY = rowLiftY;
     lastShade = rowShade;
 
     FillRow(image, target, surface, states, colours, row);
+    if (hillRow) {
+      for (std::int32_t i = 0; i < kSpan; ++i) {
+        colours[left + i] = 0xFF000000u;
+      }
+    }
     // The row's draws all made: the state stands after the last of them.
     randomState = states[kColumns - 1];
   }

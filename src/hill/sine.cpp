@@ -29,9 +29,9 @@ namespace {
 constinit ChosenPath sinePath{};  // none until the first use
 constinit long settled = 0;
 
-void PlainSines(const double* phases, double* sines, int count) {
+void PlainSines(const float* phases, double* sines, int count) {
   for (int i = 0; i < count; ++i) {
-    sines[i] = std::sin(phases[i]);
+    sines[i] = std::sin(static_cast<double>(phases[i]));
   }
 }
 
@@ -40,10 +40,10 @@ void PlainSines(const double* phases, double* sines, int count) {
 #include "hill/sine_table.inc"
 
 // The lanes of `sines` from `first` whose rounding was not certain, from std::sin.
-void Settle(const double* phases, double* sines, int first, std::uint32_t unsure) {
+void Settle(const float* phases, double* sines, int first, std::uint32_t unsure) {
   for (int lane = 0; unsure != 0; ++lane, unsure >>= 1) {
     if ((unsure & 1) != 0) {
-      sines[first + lane] = std::sin(phases[first + lane]);
+      sines[first + lane] = std::sin(static_cast<double>(phases[first + lane]));
       ++settled;
     }
   }
@@ -78,7 +78,13 @@ OP V Magnitude(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
 OP V PowerBelow(V h) { return _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000))); }
 OP std::uint32_t Bits(M m) { return static_cast<std::uint32_t>(_mm256_movemask_pd(m)); }
 OP __m256i Lanes(int n) { return _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3)); }
-OP V Load(const double* p, int n) { return n == kLanes ? _mm256_loadu_pd(p) : _mm256_maskload_pd(p, Lanes(n)); }
+// The phases of the first n lanes, widened.
+OP V Load(const float* p, int n) {
+  if (n == kLanes) {
+    return _mm256_cvtps_pd(_mm_loadu_ps(p));
+  }
+  return _mm256_cvtps_pd(_mm_maskload_ps(p, _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3))));
+}
 OP void Store(double* p, V v, int n) {
   if (n == kLanes) {
     _mm256_storeu_pd(p, v);
@@ -92,7 +98,7 @@ OP void Store(double* p, V v, int n) {
 }  // namespace avx2
 
 namespace avx512 {
-#define HILLS_SINE_TARGET "avx512f,avx512dq,avx2,fma"
+#define HILLS_SINE_TARGET "avx512f,avx512dq,avx512vl,avx2,fma"
 #define OP [[gnu::target(HILLS_SINE_TARGET), gnu::always_inline]] inline
 using V = __m512d;
 using M = __mmask8;
@@ -119,7 +125,10 @@ OP V PowerBelow(V h) {
   return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(h), _mm512_set1_epi64(0x7FF0000000000000)));
 }
 OP std::uint32_t Bits(M m) { return m; }
-OP V Load(const double* p, int n) { return _mm512_maskz_loadu_pd(static_cast<M>((1u << n) - 1u), p); }
+// The phases of the first n lanes, widened.
+OP V Load(const float* p, int n) {
+  return _mm512_maskz_cvtps_pd(0xFF, _mm256_maskz_loadu_ps(static_cast<M>((1u << n) - 1u), p));
+}
 OP void Store(double* p, V v, int n) { _mm512_mask_storeu_pd(p, static_cast<M>((1u << n) - 1u), v); }
 #include "hill/sine_series.inc"
 #undef OP
@@ -136,7 +145,7 @@ long SettledSines() { return settled; }
 
 bool UseSinePath(VectorPath path) { return sinePath.Use(path); }
 
-void Sines(const double* phases, double* sines, int count) {
+void Sines(const float* phases, double* sines, int count) {
   switch (ActiveSinePath()) {
 #if defined(__x86_64__) && defined(HILLS_VECTOR_PATHS)
     case VectorPath::kAvx512:

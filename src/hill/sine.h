@@ -8,9 +8,9 @@
 
 #include "hill/vector_path.h"
 
-// sines[i] = sin(phases[i]) for i < count; phases are those of the picture,
-// 0 to a little above pi.
-void Sines(const double* phases, double* sines, int count);
+// sines[i] = sin(phases[i]) for i < count, each phase widened to double
+// first; phases are those of the picture, 0 to a little above pi.
+void Sines(const float* phases, double* sines, int count);
 
 // The path Sines takes on this processor.
 VectorPath ActiveSinePath();

@@ -18,12 +18,12 @@ namespace {
 // Every phase of the picture: offset * single(halfPeriod / extent), rounded
 // to single precision, for the widths 6..38 and heights 6..31 a hill can
 // have and every offset across it (both ends included).
-std::vector<double> EveryPhase() {
-  std::vector<double> phases;
+std::vector<float> EveryPhase() {
+  std::vector<float> phases;
   for (int extent = 6; extent <= 38; ++extent) {
     const float step = 3.1415925f / static_cast<float>(extent);
     for (int offset = 0; offset <= extent; ++offset) {
-      phases.push_back(static_cast<double>(static_cast<float>(offset) * step));
+      phases.push_back(static_cast<float>(offset) * step);
     }
   }
   return phases;
@@ -42,9 +42,10 @@ class SineTest : public testing::TestWithParam<VectorPath> {
 };
 
 TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
-  const std::vector<double> phases = EveryPhase();
+  const std::vector<float> phases = EveryPhase();
   ASSERT_EQ(phases.size(), 759u);
-  EXPECT_GT(*std::max_element(phases.begin(), phases.end()), 3.141592653589793);  // 35 * single(pi / 35) lies past pi
+  EXPECT_GT(static_cast<double>(*std::max_element(phases.begin(), phases.end())),
+            3.141592653589793);  // 35 * single(pi / 35) lies past pi
   const long settled = SettledSines();
   // Whole, and in batches of every size a row can give, around the sizes of
   // a vector and of a block of four (4, 8, 16, 32 lanes).
@@ -56,9 +57,9 @@ TEST_P(SineTest, EveryPhaseGivesStdSinBitForBit) {
       Sines(phases.data() + at, sines.data() + at, n);
     }
     for (std::size_t i = 0; i < phases.size(); ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(sines[i]), std::bit_cast<std::uint64_t>(std::sin(phases[i])))
-          << "sin(" << phases[i] << ") in batches of " << batch << ": " << sines[i] << " against "
-          << std::sin(phases[i]);
+      const double phase = static_cast<double>(phases[i]);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(sines[i]), std::bit_cast<std::uint64_t>(std::sin(phase)))
+          << "sin(" << phase << ") in batches of " << batch << ": " << sines[i] << " against " << std::sin(phase);
     }
   }
   // The vector path is sure of every one of them itself: none went to std::sin.

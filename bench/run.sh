@@ -50,3 +50,6 @@ median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { prin
 echo "BM_Paint / BM_Shades, median of $pairs alternated pairs: $median"
 echo
 build/bench/bench/hills_fps build/bench/src/hills build/bench/bench/hills_floor "${1:-5}" "${2:-5}" ${other:+"$other"}
+echo
+# Where a frame goes, under perf (and the other build's beside it, if given).
+bash bench/breakdown.sh 3 build/bench/src/hills ${other:+"$other"}

@@ -71,7 +71,7 @@ case "$group" in
               weston libegl-mesa0 libgl1-mesa-dri
               sway wtype grim twm util-linux git
               clang-format debootstrap iproute2)
-    [ "$group" = bench ] && packages+=(libbenchmark-dev)
+    [ "$group" = bench ] && packages+=(libbenchmark-dev linux-perf)
     ;;
   *)
     echo "usage: install-deps.sh run | package [ARCH] | test | bench" >&2

@@ -2,19 +2,24 @@
 //
 // The vector paths (x86-64: AVX2 with FMA, four lanes; AVX-512, eight)
 // reduce a phase x in [0, pi + a little] to y = x or y = pi - x (pi - x is
-// exact, pi's low part follows), so that |y| <= pi / 2, then take y as
-// a + d with a = k / 128 the nearest point of a table of sin a and cos a in
-// double-double (sine_table.inc, made by make_sine_table.py), |d| <= 2^-8:
-// sin y = sin a + cos a * d + sin a (cos d - 1) + cos a (sin d - d), the
-// first two in double-double, the rest from short series in double. The
-// result's error is below 2^-67 of it (the series' terms left out come to
-// 2^-79, the table's rounding to 2^-105, the tail's roundings to 2^-68 at
-// most), far inside what decides its rounding; a lane whose rounding could
-// still go either way (its low part within 2^-65 of half an ulp) is taken
-// by std::sin, which is correctly rounded on these phases. Both paths do the same operations in the same
-// order (sine_series.inc), so they give the same doubles. The tests
+// exact, pi's low part follows), so that |y| <= pi / 2, then take one of
+// two ways (sine_series.inc), whichever is the faster on the instruction set:
+// - the table (AVX2): y = a + d with a = k / 128 the nearest point of a
+//   table of sin a and cos a in double-double (sine_table.inc, made by
+//   make_sine_table.py), |d| <= 2^-8, and sin y = sin a + cos a * d +
+//   sin a (cos d - 1) + cos a (sin d - d), the first two in double-double,
+//   the rest from short series in double: an error below 2^-67 of the
+//   result (the series' terms left out come to 2^-79, the table's rounding
+//   to 2^-105, the tail's roundings to 2^-68 at most);
+// - the series (AVX-512): sin y = y (1 - y^2/3! + y^4/5! - ... + y^24/25!),
+//   the terms from y^10/11! on in double, the first five in double-double:
+//   an error below 2^-66 of the result (the double tail's rounding comes to
+//   2^-70 at most, the terms left out to 2^-75).
+// Either is far inside what decides the rounding; a lane whose rounding
+// could still go either way (its low part within 2^-65 of half an ulp) is
+// taken by std::sin, which is correctly rounded on these phases. The tests
 // enumerate every phase the picture can give and hold each path to
-// std::sin.
+// std::sin, bit for bit.
 #include "hill/sine.h"
 
 #include <cmath>
@@ -39,6 +44,22 @@ void PlainSines(const float* phases, double* sines, int count) {
 
 #include "hill/sine_table.inc"
 
+// The Taylor series' coefficients (-1)^k / (2k + 1)!: k = 0..4 as
+// double-doubles, k = 5..12 in double.
+struct Coefficient {
+  double hi, lo;
+};
+constexpr Coefficient kHead[5] = {
+    {1.0, 0.0},
+    {-0.16666666666666666, -9.25185853854297e-18},
+    {0.008333333333333333, 1.1564823173178714e-19},
+    {-0.0001984126984126984, -1.7209558293420705e-22},
+    {2.7557319223985893e-06, -1.858393274046472e-22},
+};
+constexpr double kTail[8] = {-2.505210838544172e-08, 1.6059043836821613e-10, -7.647163731819816e-13,
+                             2.8114572543455206e-15, -8.22063524662433e-18,  1.9572941063391263e-20,
+                             -3.868170170630684e-23, 6.446950284384474e-26};
+
 // The lanes of `sines` from `first` whose rounding was not certain, from std::sin.
 void Settle(const float* phases, double* sines, int first, std::uint32_t unsure) {
   for (int lane = 0; unsure != 0; ++lane, unsure >>= 1) {
@@ -55,6 +76,7 @@ namespace avx2 {
 using V = __m256d;
 using M = __m256d;  // a lane's every bit set, or none
 constexpr int kLanes = 4;
+constexpr bool kFromTable = true;  // gathers of four lanes come cheap
 OP V Set(double d) { return _mm256_set1_pd(d); }
 OP V Add(V a, V b) { return _mm256_add_pd(a, b); }
 OP V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
@@ -103,6 +125,7 @@ namespace avx512 {
 using V = __m512d;
 using M = __mmask8;
 constexpr int kLanes = 8;
+constexpr bool kFromTable = false;  // gathers of eight lanes cost more than the series
 OP V Set(double d) { return _mm512_set1_pd(d); }
 OP V Add(V a, V b) { return _mm512_add_pd(a, b); }
 OP V Sub(V a, V b) { return _mm512_sub_pd(a, b); }

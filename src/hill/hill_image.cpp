@@ -89,6 +89,14 @@ template <std::int32_t kCells>
   }
 }
 
+// GCC would make the rectangle's four stores one vector store, which the
+// device's inlined fill then takes apart lane by lane: it keeps them apart.
+#if defined(__clang__)
+#define HILLS_STORES_APART
+#else
+#define HILLS_STORES_APART gnu::optimize("no-tree-slp-vectorize")
+#endif
+
 // A row's 128 fills in cell order, each seeing the state after its cell's
 // draws (`states`, the start cell's including the hill's three), in a
 // function of its own: out of the rows' loop, few values are live across a
@@ -97,10 +105,9 @@ template <std::int32_t kCells>
 // for every fill: as far as the compiler knows, a 32-bit store (the
 // state's, a pixel's) can change a field of the rectangle, and what it has
 // just stored it need not read again.
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void FillRow(HillImage& image, IDirect3DDevice9* target,
-                                                                       IDirect3DSurface9* surface,
-                                                                       const std::uint32_t* states,
-                                                                       const D3DCOLOR* colours, std::int32_t row) {
+[[gnu::noinline, HILLS_STORES_APART]] void FillRow(HillImage& image, IDirect3DDevice9* target,
+                                                   IDirect3DSurface9* surface, const std::uint32_t* states,
+                                                   const D3DCOLOR* colours, std::int32_t row) {
   const std::int32_t y = row + kPictureOrigin;
 #pragma GCC unroll 4
   for (std::int32_t x = kPictureOrigin; x < kPictureOrigin + 128; ++x) {

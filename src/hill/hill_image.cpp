@@ -100,11 +100,11 @@ template <std::int32_t kCells>
 // A row's 128 fills in cell order, each seeing the state after its cell's
 // draws (`states`, the start cell's including the hill's three), in a
 // function of its own: out of the rows' loop, few values are live across a
-// fill, and a run of them keeps in registers what the device's inlined fill
-// reads. The state is stored before the rectangle, and the whole rectangle
-// for every fill: as far as the compiler knows, a 32-bit store (the
-// state's, a pixel's) can change a field of the rectangle, and what it has
-// just stored it need not read again.
+// fill and none of them is spilled. The state is stored before the
+// rectangle, and the whole rectangle for every fill: as far as the compiler
+// knows, a 32-bit store (the state's, a pixel's) can change a field of the
+// rectangle, and what it has just stored it need not read again. Unrolled
+// by four, which shares the loop's own steps among four fills.
 [[gnu::noinline, HILLS_STORES_APART]] void FillRow(HillImage& image, IDirect3DDevice9* target,
                                                    IDirect3DSurface9* surface, const std::uint32_t* states,
                                                    const D3DCOLOR* colours, std::int32_t row) {

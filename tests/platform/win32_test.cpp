@@ -127,8 +127,10 @@ class Win32Test : public testing::Test {
     return image;
   }
 
-  HWND Create(DWORD style = WS_POPUP | WS_VISIBLE | WS_SYSMENU, const char* title = "test window") {
-    HWND w = CreateWindowExA(0, className.c_str(), title, style, 0, 0, 320, 240, nullptr, nullptr, instance, nullptr);
+  HWND Create(DWORD style = WS_POPUP | WS_VISIBLE | WS_SYSMENU, const char* title = "test window", int width = 320,
+              int height = 240) {
+    HWND w =
+        CreateWindowExA(0, className.c_str(), title, style, 0, 0, width, height, nullptr, nullptr, instance, nullptr);
     windows.push_back(w);
     return w;
   }
@@ -154,6 +156,11 @@ class Win32Test : public testing::Test {
     }
     return false;
   }
+
+  // A window as the program makes its own: a visible 800 x 600 popup at
+  // (0, 0), titled kProgramTitle.
+  HWND CreateProgramWindow() { return Create(WS_POPUP | WS_VISIBLE | WS_SYSMENU, kProgramTitle, 800, 600); }
+  static constexpr const char* kProgramTitle = "Direct3D (DX9) - Full Screen";
 
   // The X window behind the window titled `title` (0 if none shows), given
   // the keyboard focus when asked; `x` then looks at it.
@@ -293,9 +300,7 @@ TEST_F(Win32Test, UnknownClassGivesNoWindow) {
 TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   x = std::make_unique<test::XClient>(server->display());
   x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have
-  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
-                           0, 800, 600, nullptr, nullptr, instance, nullptr);
-  windows.push_back(w);
+  HWND w = CreateProgramWindow();
   ASSERT_NE(w, nullptr);
   RECT r{};
   ASSERT_TRUE(GetWindowRect(w, &r));
@@ -303,7 +308,7 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   ASSERT_TRUE(GetClientRect(w, &r));
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 800, 600}));
 
-  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
+  const unsigned long xw = XWindow(kProgramTitle);
   ASSERT_NE(xw, 0u);
   const auto g = x->GeometryOf(xw);
   ASSERT_TRUE(g.has_value());
@@ -323,11 +328,9 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
 // wrong flag, a size left out or a protocol missing changes how it is
 // framed, placed, tiled or closed.
 TEST_F(Win32Test, WindowCarriesWhatAWindowManagerReads) {
-  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
-                           0, 800, 600, nullptr, nullptr, instance, nullptr);
-  windows.push_back(w);
+  HWND w = CreateProgramWindow();
   ASSERT_NE(w, nullptr);
-  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
+  const unsigned long xw = XWindow(kProgramTitle);
   ASSERT_NE(xw, 0u);
   using Values = test::XClient::Values;
   const auto values = [&](const char* name) { return x->Property32(xw, name).value_or(Values{}); };
@@ -370,11 +373,9 @@ TEST_F(Win32Test, WindowCarriesWhatAWindowManagerReads) {
 // not exist yet: the window carries the no-decoration hint all the same, for
 // a window manager that starts after it.
 TEST_F(Win32Test, PopupAsksForNoBorderBeforeAnyWindowManagerRuns) {
-  HWND w = CreateWindowExA(0, className.c_str(), "Direct3D (DX9) - Full Screen", WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0,
-                           0, 800, 600, nullptr, nullptr, instance, nullptr);
-  windows.push_back(w);
+  HWND w = CreateProgramWindow();
   ASSERT_NE(w, nullptr);
-  const unsigned long xw = XWindow("Direct3D (DX9) - Full Screen");
+  const unsigned long xw = XWindow(kProgramTitle);
   ASSERT_NE(xw, 0u);
   EXPECT_TRUE(x->Undecorated(xw));
 }

@@ -167,9 +167,19 @@ class HillsTest : public testing::Test {
   }
 
   // The window shows, now, a whole frame of the generator later than `after`.
+  // A frame's present may wait 100 ms for the server, longer on a machine
+  // busy with the other tests: shots are taken for up to a second until one
+  // shows a later frame (a program whose frames stop still fails).
   void ExpectWholeFrameShown(int after = 0) {
-    const auto image = Shot();
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    auto image = Shot();
     ASSERT_TRUE(image.has_value()) << "no frame shown";
+    for (int shown = FrameShown(*image, 150000);
+         after > 0 && shown != 0 && shown <= after && std::chrono::steady_clock::now() < end;
+         shown = FrameShown(*image, 150000)) {
+      image = Shot();
+      ASSERT_TRUE(image.has_value()) << "no frame shown";
+    }
     ExpectWholeFrame(*image, after);
   }
 

@@ -40,20 +40,25 @@ void FillRect(T* pixels, int pitch, const RECT& r, T value) {
 }  // namespace
 
 Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
-    : RefCounted(1), parent_(parent), window_(window) {
+    : RefCounted(1),
+      parent_(parent),
+      window_(window),
+      front_(*this, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight),
+             pp.BackBufferFormat) {
   const auto width = static_cast<int>(pp.BackBufferWidth);
   const auto height = static_cast<int>(pp.BackBufferHeight);
-  for (UINT i = 0; i < pp.BackBufferCount; ++i) {
-    backBuffers_.push_back(std::make_unique<Surface>(*this, width, height, pp.BackBufferFormat));
+  backBuffers_.push_back(&front_);
+  for (UINT i = 1; i < pp.BackBufferCount; ++i) {
+    others_.push_back(std::make_unique<Surface>(*this, width, height, pp.BackBufferFormat));
+    backBuffers_.push_back(others_.back().get());
   }
   if (pp.EnableAutoDepthStencil) {
     depth_ = std::make_unique<Surface>(*this, width, height, pp.AutoDepthStencilFormat);
   }
-  primary_ = backBuffers_.front().get();
   width_ = width;
   height_ = height;
   for (int y = 0; y < height; ++y) {
-    rowStarts_[y] = backBuffers_.front()->Pixels() + static_cast<std::ptrdiff_t>(y) * width;
+    rowStarts_[y] = front_.Pixels() + static_cast<std::ptrdiff_t>(y) * width;
   }
   parent_.AddRef();
 }
@@ -61,9 +66,9 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
 Device::~Device() { parent_.Release(); }
 
 Surface* Device::Own(IDirect3DSurface9* surface) {
-  for (const auto& own : backBuffers_) {
-    if (own.get() == surface) {
-      return own.get();
+  for (Surface* own : backBuffers_) {
+    if (own == surface) {
+      return own;
     }
   }
   if (depth_ != nullptr && depth_.get() == surface) {
@@ -104,7 +109,7 @@ void Device::Fold() {
 
 void Device::FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour) {
   FillRect(surface.Pixels(), surface.Width(), rect, colour);
-  if (&surface == primary_) {
+  if (&surface == &front_) {
     MarkWritten(rect);
   }
 }
@@ -186,7 +191,7 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
   if (iSwapChain != 0 || iBackBuffer >= backBuffers_.size() || Type != D3DBACKBUFFER_TYPE_MONO) {
     return D3DERR_INVALIDCALL;
   }
-  Surface* surface = backBuffers_[iBackBuffer].get();
+  Surface* surface = backBuffers_[iBackBuffer];
   surface->AddRef();  // the caller's reference, which also keeps this device alive
   *ppBackBuffer = surface;
   return D3D_OK;
@@ -194,18 +199,22 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   // The hill picture fills the back buffer one pixel at a time: those take
-  // the shortest path. In 64 bits, so that no difference overflows.
-  if (pSurface == primary_ && pRect != nullptr) {
+  // the shortest path. In 64 bits, so that no difference overflows. A row
+  // inside the table but past the back buffer's last has no start.
+  if (pSurface == &front_ && pRect != nullptr) {
     const RECT r = *pRect;
     const std::int64_t x = r.left;
     const std::int64_t y = r.top;
     if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
         static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
-        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height_)) {
-      rowStarts_[y][x] = color;
-      columnMarks_[x] = true;
-      rowMarks_[y] = true;
-      return D3D_OK;
+        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(kMostSurfaceSide)) {
+      std::uint32_t* const row = rowStarts_[y];
+      if (row != nullptr) {
+        row[x] = color;
+        columnMarks_[x] = true;
+        rowMarks_[y] = true;
+        return D3D_OK;
+      }
     }
   }
   return ColorFillChecked(pSurface, pRect, color);

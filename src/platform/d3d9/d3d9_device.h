@@ -51,23 +51,30 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
 
   Direct3D9& parent_;
   HWND window_;
-  std::vector<std::unique_ptr<Surface>> backBuffers_;
+  // The presented back buffer is part of the device: a fill tells it from
+  // any other surface by its address alone, with nothing read. Any further
+  // back buffers are owned apart; every back buffer, in order, is in
+  // backBuffers_.
+  Surface front_;
+  std::vector<std::unique_ptr<Surface>> others_;
+  std::vector<Surface*> backBuffers_;
   std::unique_ptr<Surface> depth_;
   bool inScene_ = false;
 
   // The presented back buffer, for the one-pixel fills of the picture, which
-  // take the shortest path: its size, where each of its rows starts, and the
-  // area written since the last clear or present, kept as marks, one a
-  // column and one a row. A fill marks its first and last columns and rows
-  // (a run of marks would be set with memset, which may change anything as
-  // far as the compiler knows), and the area spans from the first marked
-  // column to the last and from the first marked row to the last. A
-  // one-pixel fill is then one check, one load and three stores. The rows
+  // take the shortest path: its size, where each of its rows starts (null
+  // past its last row, so that the row's start is also the check of its
+  // height), and the area written since the last clear or present, kept as
+  // marks, one a column and one a row. A fill marks its first and last
+  // columns and rows (a run of marks would be set with memset, which may
+  // change anything as far as the compiler knows), and the area spans from
+  // the first marked column to the last and from the first marked row to
+  // the last. A one-pixel fill then reads the width and its row's start and
+  // makes three stores. The rows
   // and the marks live in the device itself, reached from it; no pixel
   // store, no store of a caller's RECT and no mark can change the device's
   // other state as far as the compiler knows (none of it is of a 32-bit
   // integer type or a bool).
-  IDirect3DSurface9* primary_ = nullptr;
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
   std::uint32_t* rowStarts_[kMostSurfaceSide] = {};

@@ -211,8 +211,13 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
       std::uint32_t* const row = rowStarts_[y];
       if (row != nullptr) {
         row[x] = color;
-        columnMarks_[x] = true;
-        rowMarks_[y] = true;
+        // Marked by an earlier fill, most often: then only read.
+        if (!columnMarks_[x]) [[unlikely]] {
+          columnMarks_[x] = true;
+        }
+        if (!rowMarks_[y]) [[unlikely]] {
+          rowMarks_[y] = true;
+        }
         return D3D_OK;
       }
     }

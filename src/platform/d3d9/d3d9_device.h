@@ -69,12 +69,14 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   // columns and rows (a run of marks would be set with memset, which may
   // change anything as far as the compiler knows), and the area spans from
   // the first marked column to the last and from the first marked row to
-  // the last. A one-pixel fill then reads the width and its row's start and
-  // makes three stores. The rows
-  // and the marks live in the device itself, reached from it; no pixel
-  // store, no store of a caller's RECT and no mark can change the device's
-  // other state as far as the compiler knows (none of it is of a 32-bit
-  // integer type or a bool).
+  // the last. A one-pixel fill then reads the width, its row's start and its
+  // two marks, and stores its pixel: a mark is stored only where none is
+  // yet, once a frame for the picture's rows and columns (a store to
+  // another line of the cache costs more than a test of what it holds).
+  // The rows and the marks live in the device itself, reached from it; no
+  // pixel store, no store of a caller's RECT and no mark can change the
+  // device's other state as far as the compiler knows (none of it is of a
+  // 32-bit integer type or a bool).
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
   std::uint32_t* rowStarts_[kMostSurfaceSide] = {};

@@ -57,8 +57,12 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
   }
   width_ = width;
   height_ = height;
+  // Every row starts unmarked; those past the last have only the tag.
+  for (int y = 0; y < kMostSurfaceSide; ++y) {
+    rowStarts_[y] = kUnmarkedRow;
+  }
   for (int y = 0; y < height; ++y) {
-    rowStarts_[y] = front_.Pixels() + static_cast<std::ptrdiff_t>(y) * width;
+    rowStarts_[y] |= reinterpret_cast<std::uintptr_t>(front_.Pixels() + static_cast<std::ptrdiff_t>(y) * width);
   }
   parent_.AddRef();
 }
@@ -103,6 +107,9 @@ void Device::Fold() {
                      static_cast<LONG>(lastColumn - columnMarks_ + 1), static_cast<LONG>(lastRow - rowMarks_ + 1)};
   std::fill(columnMarks_ + pending.left, columnMarks_ + pending.right, false);
   std::fill(rowMarks_ + pending.top, rowMarks_ + pending.bottom, false);
+  for (LONG y = pending.top; y < pending.bottom; ++y) {
+    rowStarts_[y] |= kUnmarkedRow;
+  }
   platform::Unite(written_, pending);
   platform::Unite(changed_, pending);
 }
@@ -199,8 +206,7 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 
 HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
   // The hill picture fills the back buffer one pixel at a time: those take
-  // the shortest path. In 64 bits, so that no difference overflows. A row
-  // inside the table but past the back buffer's last has no start.
+  // the shortest path. In 64 bits, so that no difference overflows.
   if (pSurface == &front_ && pRect != nullptr) {
     const RECT r = *pRect;
     const std::int64_t x = r.left;
@@ -208,15 +214,13 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
     if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
         static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
         static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(kMostSurfaceSide)) {
-      std::uint32_t* const row = rowStarts_[y];
-      if (row != nullptr) {
-        row[x] = color;
-        // Marked by an earlier fill, most often: then only read.
+      const std::uintptr_t row = rowStarts_[y];
+      // A row marked since the last fold, most often; its column too, then
+      // only read.
+      if ((row & kUnmarkedRow) == 0) [[likely]] {
+        reinterpret_cast<std::uint32_t*>(row)[x] = color;
         if (!columnMarks_[x]) [[unlikely]] {
           columnMarks_[x] = true;
-        }
-        if (!rowMarks_[y]) [[unlikely]] {
-          rowMarks_[y] = true;
         }
         return D3D_OK;
       }
@@ -226,6 +230,21 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
 }
 
 HRESULT Device::ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
+  // A one-pixel fill of a row not marked since the last fold: the row is
+  // marked, and the fill takes the short path from then on.
+  if (pSurface == &front_ && pRect != nullptr) {
+    const RECT r = *pRect;
+    const std::int64_t x = r.left;
+    const std::int64_t y = r.top;
+    if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
+        static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
+        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(kMostSurfaceSide) &&
+        rowStarts_[y] != kUnmarkedRow) {
+      rowStarts_[y] &= ~kUnmarkedRow;
+      rowMarks_[y] = true;
+      return ColorFill(pSurface, pRect, color);
+    }
+  }
   Surface* surface = Own(pSurface);
   if (surface == nullptr || surface->IsDepth()) {
     return D3DERR_INVALIDCALL;

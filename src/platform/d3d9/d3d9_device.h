@@ -41,8 +41,8 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   // device did not hand out is never dereferenced.
   Surface* Own(IDirect3DSurface9* surface);
   void FillColour(Surface& surface, const RECT& rect, D3DCOLOR colour);
-  // Every fill but the one-pixel fills of the presented back buffer; kept
-  // out of line so that those stay short.
+  // Every fill but the one-pixel fills of the presented back buffer's marked
+  // rows; kept out of line so that those stay short.
   [[gnu::noinline, gnu::cold]] HRESULT ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color);
   // Folds the writes since the last clear or present into what those know.
   void Fold();
@@ -62,24 +62,27 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   bool inScene_ = false;
 
   // The presented back buffer, for the one-pixel fills of the picture, which
-  // take the shortest path: its size, where each of its rows starts (null
-  // past its last row, so that the row's start is also the check of its
-  // height), and the area written since the last clear or present, kept as
-  // marks, one a column and one a row. A fill marks its first and last
-  // columns and rows (a run of marks would be set with memset, which may
-  // change anything as far as the compiler knows), and the area spans from
-  // the first marked column to the last and from the first marked row to
-  // the last. A one-pixel fill then reads the width, its row's start and its
-  // two marks, and stores its pixel: a mark is stored only where none is
-  // yet, once a frame for the picture's rows and columns (a store to
-  // another line of the cache costs more than a test of what it holds).
-  // The rows and the marks live in the device itself, reached from it; no
-  // pixel store, no store of a caller's RECT and no mark can change the
-  // device's other state as far as the compiler knows (none of it is of a
-  // 32-bit integer type or a bool).
+  // take the shortest path: its size, where each of its rows starts, and the
+  // area written since the last clear or present, kept as marks, one a
+  // column and one a row. A fill marks its first and last columns and rows
+  // (a run of marks would be set with memset, which may change anything as
+  // far as the compiler knows), and the area spans from the first marked
+  // column to the last and from the first marked row to the last. A row's
+  // start carries kUnmarkedRow until the row is marked, and again once the
+  // marks are folded; a row past the back buffer's last is kUnmarkedRow
+  // alone. So a one-pixel fill of a marked row reads the width, its row's
+  // start (which is also the check of the height) and its column's mark,
+  // and stores its pixel: a mark is stored only where none is yet, once a
+  // frame for the picture's rows and columns (a store to another line of the
+  // cache costs more than a test of what it holds); the first fill of a row
+  // marks it out of line. The rows and the marks live in the device itself,
+  // reached from it; no pixel store, no store of a caller's RECT and no mark
+  // can change the device's other state as far as the compiler knows (none
+  // of it is of a 32-bit integer type or a bool).
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
-  std::uint32_t* rowStarts_[kMostSurfaceSide] = {};
+  static constexpr std::uintptr_t kUnmarkedRow = 1;
+  std::uintptr_t rowStarts_[kMostSurfaceSide] = {};
   bool columnMarks_[kMostSurfaceSide] = {};
   bool rowMarks_[kMostSurfaceSide] = {};
 

@@ -88,6 +88,9 @@ void Device::MarkWritten(const RECT& r) {
   columnMarks_[r.right - 1] = true;
   rowMarks_[r.top] = true;
   rowMarks_[r.bottom - 1] = true;
+  // Rows marked: one-pixel fills of them take the short path.
+  rowStarts_[r.top] &= ~kUnmarkedRow;
+  rowStarts_[r.bottom - 1] &= ~kUnmarkedRow;
 }
 
 void Device::Fold() {
@@ -230,21 +233,6 @@ HRESULT Device::ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOL
 }
 
 HRESULT Device::ColorFillChecked(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) {
-  // A one-pixel fill of a row not marked since the last fold: the row is
-  // marked, and the fill takes the short path from then on.
-  if (pSurface == &front_ && pRect != nullptr) {
-    const RECT r = *pRect;
-    const std::int64_t x = r.left;
-    const std::int64_t y = r.top;
-    if (std::int64_t{r.right} - x == 1 && std::int64_t{r.bottom} - y == 1 &&
-        static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width_) &&
-        static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(kMostSurfaceSide) &&
-        rowStarts_[y] != kUnmarkedRow) {
-      rowStarts_[y] &= ~kUnmarkedRow;
-      rowMarks_[y] = true;
-      return ColorFill(pSurface, pRect, color);
-    }
-  }
   Surface* surface = Own(pSurface);
   if (surface == nullptr || surface->IsDepth()) {
     return D3DERR_INVALIDCALL;

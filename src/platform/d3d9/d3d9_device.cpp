@@ -43,8 +43,7 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
     : RefCounted(1),
       parent_(parent),
       window_(window),
-      front_(*this, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight),
-             pp.BackBufferFormat) {
+      front_(*this, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight), pp.BackBufferFormat) {
   const auto width = static_cast<int>(pp.BackBufferWidth);
   const auto height = static_cast<int>(pp.BackBufferHeight);
   backBuffers_.push_back(&front_);

@@ -58,10 +58,8 @@ Device::Device(Direct3D9& parent, HWND window, const D3DPRESENT_PARAMETERS& pp)
   height_ = height;
   // Every row starts unmarked; those past the last have only the tag.
   for (int y = 0; y < kMostSurfaceSide; ++y) {
-    rowStarts_[y] = kUnmarkedRow;
-  }
-  for (int y = 0; y < height; ++y) {
-    rowStarts_[y] |= reinterpret_cast<std::uintptr_t>(front_.Pixels() + static_cast<std::ptrdiff_t>(y) * width);
+    const std::uint32_t* start = y < height ? front_.Pixels() + static_cast<std::ptrdiff_t>(y) * width : nullptr;
+    rowStarts_[y] = reinterpret_cast<std::uintptr_t>(start) | kUnmarkedRow;
   }
   parent_.AddRef();
 }

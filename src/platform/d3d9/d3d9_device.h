@@ -75,10 +75,11 @@ class Device final : public RefCounted<Device, IDirect3DDevice9> {
   // and stores its pixel: a mark is stored only where none is yet, once a
   // frame for the picture's rows and columns (a store to another line of the
   // cache costs more than a test of what it holds); the first fill of a row
-  // takes the checked path, whose marks of a row take its tag off. The rows and the marks live in the device itself,
-  // reached from it; no pixel store, no store of a caller's RECT and no mark
-  // can change the device's other state as far as the compiler knows (none
-  // of it is of a 32-bit integer type or a bool).
+  // takes the checked path, whose marks of a row take its tag off. The rows
+  // and the marks live in the device itself, reached from it; no pixel
+  // store, no store of a caller's RECT and no mark can change the device's
+  // other state as far as the compiler knows (none of it is of a 32-bit
+  // integer type or a bool).
   std::int64_t width_ = 0;
   std::int64_t height_ = 0;
   static constexpr std::uintptr_t kUnmarkedRow = 1;

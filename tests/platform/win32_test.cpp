@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -322,6 +323,20 @@ TEST_F(Win32Test, PopupIsBorderlessAtItsPositionWithItsTitleAndIcon) {
   EXPECT_EQ(icon[0].pixels, std::vector<std::uint32_t>(std::begin(kWidePixels), std::end(kWidePixels)));
   EXPECT_EQ(icon[1].pixels, std::vector<std::uint32_t>(std::begin(kWideLargePixels), std::end(kWideLargePixels)));
   EXPECT_EQ(x->Class(xw).second, HILLS_APP_ID);  // the application's windows name it
+}
+
+// A window placed at the far edge of the coordinates' range ends at that
+// edge: its rectangles do not wrap round.
+TEST_F(Win32Test, WindowAtTheEdgeOfTheCoordinatesEndsThere) {
+  constexpr int kEdge = std::numeric_limits<int>::max();
+  HWND w = CreateWindowExA(0, className.c_str(), "at the edge", WS_POPUP, kEdge, kEdge - 10, 30, 20, nullptr, nullptr,
+                           instance, nullptr);
+  windows.push_back(w);
+  ASSERT_NE(w, nullptr);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+            (std::vector<LONG>{kEdge, kEdge - 10, kEdge, kEdge}));
 }
 
 // What a window manager reads of the window, each property exactly: a

@@ -147,7 +147,7 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
   if (w == nullptr || lpRect == nullptr) {
     return FALSE;
   }
-  *lpRect = RECT{w->x, w->y, w->x + w->width, w->y + w->height};
+  *lpRect = RECT{w->x, w->y, win32::FarEdge(w->x, w->width), win32::FarEdge(w->y, w->height)};
   return TRUE;
 }
 

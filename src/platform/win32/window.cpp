@@ -10,8 +10,11 @@
 // WM_ACTIVATE, WM_SETFOCUS, WM_ERASEBKGND and WM_WINDOWPOSCHANGED.
 #include "win32/window.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "backends/backend.h"
@@ -125,6 +128,11 @@ LRESULT Send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
   return w.proc(HandleOf(w), message, wParam, lParam);
 }
 
+LONG FarEdge(int from, int size) {
+  return static_cast<LONG>(std::clamp<std::int64_t>(std::int64_t{from} + size, std::numeric_limits<LONG>::min(),
+                                                    std::numeric_limits<LONG>::max()));
+}
+
 HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   // The arguments first: a call that cannot succeed neither connects nor prints.
@@ -233,7 +241,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     FreeSlot(w);
     return nullptr;
   }
-  RECT client{w.x, w.y, w.x + w.width, w.y + w.height};
+  RECT client{w.x, w.y, FarEdge(w.x, w.width), FarEdge(w.y, w.height)};
   Send(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
   if (Send(w, WM_CREATE, 0, create) == -1) {
     DestroyWindow(w);

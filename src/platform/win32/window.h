@@ -98,6 +98,10 @@ Window* FromNative(const windowing::NativeWindow* native);
 template <class F>
 void ForEachWindow(F f);
 
+// Where a span of `size` from `from` ends, as far as a LONG goes: a window
+// placed at the edge of the coordinates' range ends at that edge.
+LONG FarEdge(int from, int size);
+
 HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 bool DestroyWindow(Window& window);

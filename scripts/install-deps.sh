@@ -41,7 +41,10 @@ cross() {
     *) echo "no cross build for $arch" >&2; exit 2 ;;
   esac
   echo "g++-$gnu binutils-$gnu"
-  for p in libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev; do
+  # The C++ runtime of that architecture where its loader looks (the cross
+  # toolchain's own copy is not there): the emulated programs load it, and
+  # dpkg-shlibdeps reads it for the package's dependencies.
+  for p in libstdc++6 libgcc-s1 libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev; do
     echo "$p:$arch"
   done
 }

@@ -560,8 +560,11 @@ TEST_F(HillsTest, UnwritableStderrKeepsTheExitCodes) {
 
 // Under a tight limit on address space, the program either shows the
 // picture, or says in one line what it could not get: no window (exit 5), or
-// no device (it runs on, closes with 0). Never a silent black window. (The
-// sanitizers reserve far more address space than any such limit.)
+// no device (it runs on, closes with 0). Never a silent black window, nor an
+// end of another kind. A long command line (1.2 MB, which the start-up copies
+// before anything else) widens the band of limits where the libraries load
+// but nothing more fits. (The sanitizers reserve far more address space than
+// any such limit.)
 #ifndef HILLS_SANITIZED
 TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
   int pictures = 0;
@@ -570,10 +573,10 @@ TEST_F(HillsTest, UnderAMemoryLimitShowsThePictureOrSaysWhy) {
   // frames (a few hundred KiB), coarsely once a window shows.
   bool shown = false;
   for (int limit = 8000; limit <= 40000; limit += shown ? 2000 : 100) {
-    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
-    program = std::make_unique<test::Process>(
-        std::vector<std::string>{"bash", "-c", "ulimit -v " + std::to_string(limit) + " && exec " + Binary()},
-        server->Env(), stderrPath);
+    SCOPED_TRACE("address space limit " + std::to_string(limit) + " KiB");
+    std::vector<std::string> argv = {"prlimit", "--as=" + std::to_string(limit * 1024L), "--", Binary()};
+    argv.insert(argv.end(), 12, std::string(100000, 'x'));
+    program = std::make_unique<test::Process>(argv, server->Env(), stderrPath);
     // A window, or the end of the program, whichever comes first.
     window = 0;
     std::optional<int> early;

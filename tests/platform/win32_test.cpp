@@ -721,9 +721,11 @@ TEST(CommandLineTest, WinMainGetsWhatFollowsTheProgramsName) {
       {{"hills", "two words"}, "hills \"two words\"", "\"two words\""},
   };
   for (const Case& c : cases) {
-    const std::string line = win32::CommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    EXPECT_EQ(line, c.line);
-    EXPECT_STREQ(win32::ArgumentsOf(line.c_str()), c.arguments) << line;
+    char* line = win32::CommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, c.line);
+    EXPECT_STREQ(win32::ArgumentsOf(line), c.arguments) << line;
+    std::free(line);
   }
 }
 

@@ -1,17 +1,45 @@
 // Building the command line and finding WinMain's part of it.
 #include "win32/command_line.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace win32 {
 
-std::string CommandLine(int argc, const char* const* argv) {
-  std::string line;
+namespace {
+
+bool NeedsQuotes(const char* arg) { return std::strpbrk(arg, " \t") != nullptr; }
+
+}  // namespace
+
+char* CommandLine(int argc, const char* const* argv) {
+  // Measured first and written into one block: with no memory left for it,
+  // the start-up is told so instead of meeting an exception it cannot throw.
+  std::size_t size = 1;
   for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i > 0) {
-      line += ' ';
-    }
-    line += arg.find_first_of(" \t") != std::string::npos ? '"' + arg + '"' : arg;
+    size += (i > 0 ? 1 : 0) + std::strlen(argv[i]) + (NeedsQuotes(argv[i]) ? 2 : 0);
   }
+  auto* line = static_cast<char*>(std::malloc(size));
+  if (line == nullptr) {
+    return nullptr;
+  }
+  char* end = line;
+  for (int i = 0; i < argc; ++i) {
+    const bool quoted = NeedsQuotes(argv[i]);
+    if (i > 0) {
+      *end++ = ' ';
+    }
+    if (quoted) {
+      *end++ = '"';
+    }
+    const std::size_t length = std::strlen(argv[i]);
+    std::memcpy(end, argv[i], length);
+    end += length;
+    if (quoted) {
+      *end++ = '"';
+    }
+  }
+  *end = '\0';
   return line;
 }
 

@@ -4,7 +4,7 @@
 // eight bits, so E_FAIL becomes 5).
 #include <windows.h>
 
-#include <string>
+#include <cstdlib>
 
 #include "process/signals.h"
 #include "win32/command_line.h"
@@ -12,18 +12,25 @@
 
 int main(int argc, char** argv) {
   process::PrepareProcess();
-  std::string line = win32::CommandLine(argc, argv);
-  win32::SetCommandLine(line.data());
+  char* line = win32::CommandLine(argc, argv);
+  if (line == nullptr) {
+    // Nothing is made yet: the program ends as any start-up that cannot open
+    // its window does.
+    win32::ReportCannotOpen("no memory is left");
+    return E_FAIL;
+  }
+  win32::SetCommandLine(line);
 
   STARTUPINFOA startup{};
   GetStartupInfoA(&startup);
   const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
 
   // WinMain's part of the line points into the line itself, as on the platform.
-  char* arguments = line.data() + (win32::ArgumentsOf(line.c_str()) - line.c_str());
+  char* arguments = line + (win32::ArgumentsOf(line) - line);
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, arguments, show);
 
   win32::ShutDown();
   win32::SetCommandLine(nullptr);
+  std::free(line);
   return result;
 }

@@ -27,6 +27,7 @@
 #include "frames_shown.h"
 #include "hill/hill_image.h"
 #include "hill/random.h"
+#include "shades.h"
 #include "support/memory_device.h"
 #include "support/put_counter.h"
 
@@ -34,25 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Search {
-  std::uint32_t state = 1;
-  long frame = 0;
-  bench::Shades shades{};
-};
-
-// Moves the search forward to the frame the image shows; -1 if none within reach.
-long FindFrame(Search& search, const test::Image& image) {
-  if (search.frame > 0 && bench::SquareShows(image, search.shades)) {
-    return search.frame;
-  }
-  for (long i = 0; i < 50'000'000; ++i) {
-    bench::GenerateShades(search.state, search.shades);
-    ++search.frame;
-    if (bench::SquareShows(image, search.shades)) {
-      return search.frame;
-    }
-  }
-  return -1;
+// Moves the search forward to the frame the image shows; -1 if none.
+long FindFrame(reference::FrameSearch& search, const test::Image& image) {
+  const long frame = search.Find([&image](int x, int y) { return image.At(x, y); });
+  return frame > 0 ? frame : -1;
 }
 
 // Sleeps for `seconds`, reading the counter's records meanwhile.
@@ -93,7 +79,7 @@ Measure MeasureOnce(const std::string& binary, const std::string& title, double 
   test::PutCounter counter(server.display());
   SleepCounting(1.0, counter);  // warm-up
   Sampler sampler{process, x, window};
-  Search search;
+  reference::FrameSearch search;
   auto first = sampler.Stopped();
   const long from = first ? FindFrame(search, *first) : -1;
   counter.Pump();

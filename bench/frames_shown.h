@@ -1,8 +1,9 @@
 // Reading a window's pixels as a frame of the generator, for the harnesses
-// that run the real program: the tests' own matcher, on the X helpers' images.
+// that run the real program: the tests' own forward search and matcher, on
+// the X helpers' images.
 #pragma once
 
-#include "shades.h"
+#include "support/frame_search.h"
 #include "support/reference_picture.h"
 #include "support/x_server.h"
 
@@ -12,11 +13,6 @@ namespace bench {
 inline bool WhiteOutside(const test::Image& image) {
   return reference::WrongOutsideSquare([&image](int x, int y) { return image.At(x, y); }, image.width, image.height) ==
          0;
-}
-
-// The square at (50, 50) shows these shades.
-inline bool SquareShows(const test::Image& image, const Shades& shades) {
-  return reference::SquareShows([&image](int x, int y) { return image.At(x, y); }, shades);
 }
 
 }  // namespace bench

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "frames_shown.h"
+#include "shades.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::uint32_t state = 1;
+  reference::FrameSearch search;
   long frame = 0;
-  bench::Shades shades{};
   long startKiB = -1, endKiB = -1, peakKiB = 0;
   int samples = 0, inexact = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -76,14 +76,9 @@ int main(int argc, char** argv) {
     bool exact = image.has_value() && image->width == 800 && bench::WhiteOutside(*image);
     if (exact) {
       // The generator runs ahead to the frame shown; it must be a later one.
-      const long limit = frame + 50'000'000;
-      bool found = false;
-      while (!found && frame < limit) {
-        bench::GenerateShades(state, shades);
-        ++frame;
-        found = bench::SquareShows(*image, shades);
-      }
-      exact = found;
+      const long shown = search.Find([&image](int x, int y) { return image->At(x, y); });
+      exact = shown > frame;
+      frame = shown > frame ? shown : frame;
     }
     if (!exact) {
       ++inexact;

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/frame_search.h"
 #include "support/put_counter.h"
 #include "support/reference_picture.h"
 #include "support/x_server.h"
@@ -45,20 +46,14 @@ constexpr auto kExitBudget = 4s;  // the sanitizers' own work at exit
 constexpr auto kExitBudget = 2s;
 #endif
 
-// The number (from 1) of the generator's frame whose picture `image` shows
-// at (50, 50), searching the first `limit` frames of the reference; 0 if none.
-int FrameShown(const test::Image& image, int limit, int bits = 8) {
-  const auto at = [&image](int x, int y) { return image.At(x, y); };
-  std::uint32_t state = 1;
-  reference::Shades shades{};
-  for (int frame = 1; frame <= limit; ++frame) {
-    reference::Generate(state, shades);
-    if (reference::SquareShows(at, shades, bits)) {
-      return frame;
-    }
-  }
-  return 0;
-}
+// How long a compositor's output may take to show the program's first frame:
+// a second or two, with room for a machine busy with the tests beside; a
+// slow first frame (a buffer the compositor was not told all of) fails.
+#ifdef HILLS_SANITIZED
+constexpr auto kFirstFrameBudget = 10s;
+#else
+constexpr auto kFirstFrameBudget = 5s;
+#endif
 
 // The program under test: the one built beside the tests, or the one that
 // HILLS_E2E_BINARY names (the packaged program, unpacked).
@@ -69,15 +64,6 @@ std::string Binary() {
 
 int WhiteOutsideErrors(const test::Image& image) {
   return reference::WrongOutsideSquare([&image](int x, int y) { return image.At(x, y); }, image.width, image.height);
-}
-
-// The window shows a whole frame of the generator on white: `after` is the
-// frame number it must be later than.
-void ExpectWholeFrame(const test::Image& image, int after = 0) {
-  ASSERT_EQ(image.width, 800);
-  ASSERT_EQ(image.height, 600);
-  EXPECT_EQ(WhiteOutsideErrors(image), 0);
-  EXPECT_GT(FrameShown(image, 150000), after);
 }
 
 class HillsTest : public testing::Test {
@@ -95,6 +81,44 @@ class HillsTest : public testing::Test {
     x.reset();
     server.reset();
     std::remove(stderrPath.c_str());
+  }
+
+  // The number (from 1) of the generator's frame that `image` shows at
+  // (50, 50), 0 if none: the frame found last in this program's run or a
+  // later one. Each program started gets a search of its own, on a screen of
+  // `searchBits` bits a channel.
+  long Shown(const test::Image& image) {
+    if (program && program->pid() != searchedPid) {
+      search = reference::FrameSearch(searchBits);
+      searchedPid = program->pid();
+    }
+    return search.Find([&image](int x, int y) { return image.At(x, y); });
+  }
+
+  // The window shows a whole frame of the generator on white: `after` is the
+  // frame number it must be later than.
+  void ExpectWholeFrame(const test::Image& image, long after = 0) {
+    ASSERT_EQ(image.width, 800);
+    ASSERT_EQ(image.height, 600);
+    EXPECT_EQ(WhiteOutsideErrors(image), 0);
+    EXPECT_GT(Shown(image), after);
+  }
+
+  // The generator's frame that a compositor's output shows, taking
+  // screenshots with `grab` every 100 ms for up to kFirstFrameBudget; 0 if
+  // none showed.
+  long FirstFrameSeen(const std::function<std::optional<test::Image>()>& grab) {
+    const auto end = std::chrono::steady_clock::now() + kFirstFrameBudget;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(100ms);
+      const auto image = grab();
+      // White around the square first: before the first frame nothing is worth searching for.
+      const long frame = image && image->At(10, 10) == 0xFFFFFFu ? Shown(*image) : 0;
+      if (frame > 0) {
+        return frame;
+      }
+    }
+    return 0;
   }
 
   void Start() {
@@ -163,20 +187,19 @@ class HillsTest : public testing::Test {
   // its order.
   void ExpectFramesGoOn() {
     ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*first));
-    ExpectWholeFrameShown(FrameShown(*first, 150000));
+    ExpectWholeFrameShown(search.Last());
   }
 
   // The window shows, now, a whole frame of the generator later than `after`.
   // A frame's present may wait 100 ms for the server, longer on a machine
   // busy with the other tests: shots are taken for up to a second until one
   // shows a later frame (a program whose frames stop still fails).
-  void ExpectWholeFrameShown(int after = 0) {
+  void ExpectWholeFrameShown(long after = 0) {
     const auto end = std::chrono::steady_clock::now() + 1s;
     auto image = Shot();
     ASSERT_TRUE(image.has_value()) << "no frame shown";
-    for (int shown = FrameShown(*image, 150000);
-         after > 0 && shown != 0 && shown <= after && std::chrono::steady_clock::now() < end;
-         shown = FrameShown(*image, 150000)) {
+    for (long shown = Shown(*image);
+         after > 0 && shown != 0 && shown <= after && std::chrono::steady_clock::now() < end; shown = Shown(*image)) {
       image = Shot();
       ASSERT_TRUE(image.has_value()) << "no frame shown";
     }
@@ -225,6 +248,9 @@ class HillsTest : public testing::Test {
   std::unique_ptr<test::Process> program;
   unsigned long window = 0;
   std::optional<test::Image> first;  // the first frame StartShowing saw
+  reference::FrameSearch search;
+  int searchBits = 8;
+  pid_t searchedPid = 0;
   std::string stderrPath = testing::TempDir() + "hills_stderr_" + std::to_string(getpid());
 };
 
@@ -486,7 +512,7 @@ TEST_F(HillsTest, FullServerRefusesWithOneLineOrShowsThePicture) {
       }
       ASSERT_TRUE(image.has_value());
       EXPECT_EQ(WhiteOutsideErrors(*image), 0);
-      EXPECT_GT(FrameShown(*image, 150000), 0);
+      EXPECT_GT(Shown(*image), 0);
       watcher.RequestClose(shown);
       ExpectCleanExit();
       program.reset();
@@ -629,7 +655,7 @@ TEST_F(HillsTest, RunsCleanUnderValgrind) {
   std::this_thread::sleep_for(3s);
   const auto image = Shot();
   ASSERT_TRUE(image.has_value());
-  const int frames = FrameShown(*image, 100000);
+  const long frames = Shown(*image);
   EXPECT_GT(frames, 0);
   RecordProperty("frames", frames);
   FocusAndPress({"key", "Escape"});
@@ -721,7 +747,7 @@ TEST_F(HillsTest, ServerKilledEndsTheProgramCleanly) {
 
 TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
-  const int before = FrameShown(*first, 150000);
+  const long before = Shown(*first);
   std::vector<std::string> burst = {"key", "--delay", "0"};
   for (int i = 0; i < 5000; ++i) {
     burst.push_back(i % 2 == 0 ? "a" : "Left");  // a press and a release each
@@ -738,7 +764,7 @@ TEST_F(HillsTest, BurstOfTenThousandKeyEvents) {
 // at once (it waited more than a minute behind them).
 TEST_F(HillsTest, FloodOfForgedFocusEventsKeepsItResponsive) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
-  const int before = FrameShown(*first, 150000);
+  const long before = Shown(*first);
   x->SendFocusEvents(window, 20000);
   std::this_thread::sleep_for(300ms);
   ExpectWholeFrameShown(before);
@@ -806,7 +832,7 @@ TEST_F(HillsTest, EveryFrameReachesTheServerOnce) {
   ASSERT_NO_FATAL_FAILURE(StartShowing());
   // A look: the program stopped, all it sent carried out and counted, and
   // the frame the window shows.
-  const auto look = [&]() -> std::pair<int, long> {
+  const auto look = [&]() -> std::pair<long, long> {
     program->Signal(SIGSTOP);
     std::this_thread::sleep_for(100ms);
     x->Sync();
@@ -816,7 +842,7 @@ TEST_F(HillsTest, EveryFrameReachesTheServerOnce) {
       counter.Pump();
     }
     const auto image = x->Grab(window);
-    const int frame = image ? FrameShown(*image, 150000) : 0;
+    const long frame = image ? Shown(*image) : 0;
     return {frame, counter.puts};
   };
   const auto [firstFrame, firstPuts] = look();
@@ -971,6 +997,7 @@ class DepthTest : public HillsTest, public testing::WithParamInterface<DepthCase
 
 TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
   const DepthCase& c = GetParam();
+  searchBits = c.bits;
   if (c.bits == 0) {
     ExpectRefused(server->Env(), "cannot show the picture");
     return;
@@ -982,7 +1009,7 @@ TEST_P(DepthTest, ShowsThePictureOrSaysWhyNot) {
   for (auto& p : coarse.pixels) {
     p = reference::AsShown(p, c.bits);
   }
-  EXPECT_GT(FrameShown(coarse, 150000, c.bits), 0) << "the square is none of the generator's frames";
+  EXPECT_GT(Shown(coarse), 0) << "the square is none of the generator's frames";
   EndWithEscape();
 }
 
@@ -1085,11 +1112,11 @@ TEST_F(HillsTest, HugeSizesMakeNoHugeFrames) {
   // Nor does a smaller one scale the frames: the window is still 800 x 600.
   x->SendConfigure(window, 400, 300);
   std::this_thread::sleep_for(300ms);
-  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(Shown(*first)));
   x->SendConfigure(window, 40000, 40000);
   std::this_thread::sleep_for(1s);
   EXPECT_LT(ResidentKiB(program->pid()), 400 * 1024);
-  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(search.Last()));
 
   // The screen cannot show a window that large whole (nor can the test read
   // it back): the size goes back once the memory is seen.
@@ -1098,7 +1125,7 @@ TEST_F(HillsTest, HugeSizesMakeNoHugeFrames) {
   EXPECT_LT(ResidentKiB(program->pid()), 400 * 1024);
   ASSERT_EQ(program->Wait(0ms), std::nullopt);
   x->Resize(window, 800, 600);
-  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(FrameShown(*first, 150000)));
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameShown(search.Last()));
   program->Signal(SIGTERM);
   ExpectCleanExit(1s);
 }
@@ -1221,31 +1248,6 @@ std::vector<std::string> ProgramEnvUnder(const std::string& socket, const std::s
   return env;
 }
 
-// How long a compositor's output may take to show the program's first frame:
-// a second or two, with room for a machine busy with the tests beside; a
-// slow first frame (a buffer the compositor was not told all of) fails.
-#ifdef HILLS_SANITIZED
-constexpr auto kFirstFrameBudget = 10s;
-#else
-constexpr auto kFirstFrameBudget = 5s;
-#endif
-
-// The generator's frame that a compositor's output shows, taking screenshots
-// with `grab` every 100 ms for up to kFirstFrameBudget; 0 if none showed.
-int FirstFrameSeen(const std::function<std::optional<test::Image>()>& grab) {
-  const auto end = std::chrono::steady_clock::now() + kFirstFrameBudget;
-  while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(100ms);
-    const auto image = grab();
-    // White around the square first: before the first frame nothing is worth searching for.
-    const int frame = image && image->At(10, 10) == 0xFFFFFFu ? FrameShown(*image, 150000) : 0;
-    if (frame > 0) {
-      return frame;
-    }
-  }
-  return 0;
-}
-
 class WaylandTest : public HillsTest {
  protected:
   void SetUp() override {
@@ -1284,7 +1286,7 @@ class WaylandTest : public HillsTest {
   // The compositor's output once it shows one of the generator's frames.
   // The program is not stopped meanwhile: the compositor puts each of its
   // repaints into its window in one request, so a grab sees one whole frame.
-  int FrameOnOutput() {
+  long FrameOnOutput() {
     return FirstFrameSeen([this] { return x->Grab(output); });
   }
 
@@ -1296,7 +1298,7 @@ class WaylandTest : public HillsTest {
 
 TEST_F(WaylandTest, ShowsTheFrames) {
   program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, WaylandEnv(), stderrPath);
-  const int first = FrameOnOutput();
+  const long first = FrameOnOutput();
   EXPECT_GT(first, 0) << "the output shows none of the generator's frames";
   EXPECT_GT(FrameOnOutput(), first);
   EXPECT_EQ(StderrLines(), std::vector<std::string>{});
@@ -1428,7 +1430,7 @@ class SwayTest : public HillsTest {
 
   // The output once it shows one of the generator's frames (the compositor
   // copies whole repaints), or 0 after kFirstFrameBudget.
-  int FrameOnOutput() {
+  long FrameOnOutput() {
     const std::string shot = runtimeDir + "/shot.ppm";
     return FirstFrameSeen([this, &shot] {
       return test::Run({"grim", "-t", "ppm", shot}, Env()) == 0 ? test::ReadPpm(shot) : std::nullopt;
@@ -1443,7 +1445,7 @@ class SwayTest : public HillsTest {
 
 TEST_F(SwayTest, ShowsTheFramesAndEndsOnTheCompositorsCloseRequest) {
   StartProgram();
-  const int first = FrameOnOutput();
+  const long first = FrameOnOutput();
   EXPECT_GT(first, 0) << "the output shows none of the generator's frames";
   EXPECT_GT(FrameOnOutput(), first);
   // The window's app id names its desktop entry.
@@ -1616,7 +1618,7 @@ TEST_F(SwayTest, ResizedOutputShowsFramesAndLeavesNoDescriptorBehind) {
     ASSERT_EQ(test::Run({"swaymsg", "-s", ipc, "output", "HEADLESS-1", "resolution", size}, Env()), 0);
     // The window takes the output's size, and shows the frame scaled to it.
     const std::string shot = runtimeDir + "/shot.ppm";
-    const int frame = FirstFrameSeen([this, &shot, size]() -> std::optional<test::Image> {
+    const long frame = FirstFrameSeen([this, &shot, size]() -> std::optional<test::Image> {
       if (test::Run({"grim", "-t", "ppm", shot}, Env()) != 0) {
         return std::nullopt;
       }

@@ -4,7 +4,9 @@
 // double precision, and its product with the peak is rounded only then.
 #include "support/reference_picture.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace reference {
 
@@ -132,14 +134,90 @@ void Generate(std::uint32_t& state, Shades& shades, Hills* hills, EndFields* end
   }
 }
 
-std::uint32_t SkipFrame(std::uint32_t state) {
+std::uint32_t SkipFrame(std::uint32_t state, Hills* hills) {
+  if (hills != nullptr) {
+    hills->count = 0;
+  }
   CurrentHill hill;
   for (int row = 0; row < kSide; ++row) {
     for (int col = 0; col < kSide; ++col) {
       const int cellDraw = Step(state);
-      MaybeStart(state, row, col, cellDraw, hill, nullptr);
+      MaybeStart(state, row, col, cellDraw, hill, hills);
     }
   }
+  return state;
+}
+
+namespace {
+
+// The generator's step taken k times at once: state -> a * state + c.
+struct Jump {
+  std::uint32_t a, c;
+};
+using Jumps = std::array<Jump, kSide * kSide + 1>;
+
+const Jumps& JumpTable() {
+  static const Jumps jumps = [] {
+    Jumps j{};
+    j[0] = {1u, 0u};
+    for (std::size_t k = 1; k < j.size(); ++k) {
+      j[k] = {j[k - 1].a * 0x343FDu, j[k - 1].c * 0x343FDu + 0x269EC3u};
+    }
+    return j;
+  }();
+  return jumps;
+}
+
+}  // namespace
+
+std::uint32_t WalkFrame(std::uint32_t state, Hills& hills) {
+  hills.count = 0;
+  const Jumps& jumps = JumpTable();
+  CurrentHill hill;
+  int cell = 0;  // the cell whose draw comes next; `state` is the state before it
+  const auto jumpTo = [&](int to) {
+    const Jump& j = jumps[static_cast<std::size_t>(to - cell)];
+    state = j.a * state + j.c;
+    cell = to;
+  };
+  // A hill starts only in rows and columns 9 to 119, on a draw below 180
+  // (the draws that single(0.7 / 128) > single(draw / 32767.0) admits), and
+  // only below the hill that started last.
+  constexpr int kFirst = 9;
+  constexpr int kLast = kSide - 9;
+  constexpr int kLanes = 8;
+  for (int row = kFirst; row <= kLast; ++row) {
+    if (row <= hill.top + hill.height) {
+      continue;
+    }
+    jumpTo(row * kSide + kFirst);
+    for (int col = kFirst; col <= kLast;) {
+      const int n = kLast + 1 - col < kLanes ? kLast + 1 - col : kLanes;
+      std::uint32_t lanes[kLanes];
+      unsigned hits = 0;
+      for (int k = 0; k < kLanes; ++k) {
+        const Jump& j = jumps[static_cast<std::size_t>(k + 1)];
+        lanes[k] = j.a * state + j.c;
+        hits |= (((lanes[k] >> 16) & 0x7FFFu) < 180u ? 1u : 0u) << k;
+      }
+      hits &= (1u << n) - 1u;
+      if (hits == 0) {
+        state = lanes[n - 1];
+        col += n;
+        cell += n;
+        continue;
+      }
+      const int k = __builtin_ctz(hits);
+      state = lanes[k];
+      col += k;
+      cell += k + 1;
+      if (MaybeStart(state, row, col, static_cast<int>((state >> 16) & 0x7FFFu), hill, &hills)) {
+        break;  // the rest of the row lies in the new hill's rows
+      }
+      ++col;
+    }
+  }
+  jumpTo(kSide * kSide);
   return state;
 }
 

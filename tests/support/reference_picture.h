@@ -55,8 +55,13 @@ void Generate(std::uint32_t& state, Shades& shades, Hills* hills = nullptr, EndF
               CellStates* states = nullptr);
 
 // The state after the frame that starts from `state`: the same draws as
-// Generate, without the shades.
-std::uint32_t SkipFrame(std::uint32_t state);
+// Generate, without the shades; `hills`, when given, receives its hills.
+std::uint32_t SkipFrame(std::uint32_t state, Hills* hills = nullptr);
+
+// The same as SkipFrame, many times faster: the cells where no hill can
+// start are stepped over with one jump of the generator, the others tested
+// eight at a time.
+std::uint32_t WalkFrame(std::uint32_t state, Hills& hills);
 
 // The opaque gray 0xFFssssss of a shade's low byte.
 constexpr std::uint32_t Colour(std::uint8_t s) {

@@ -4,6 +4,11 @@
 // last frame and before the class is unregistered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 #include "display/display_device.h"
 #include "hill/hill_image.h"

@@ -3,6 +3,12 @@
 // from class registration to the exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 #include "display/display_device.h"
 #include "hill/hill_image.h"

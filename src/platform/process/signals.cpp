@@ -67,7 +67,7 @@ void InstallCloseSignals() {
   if (closePipe[0] < 0 && pipe2(closePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     closePipe[0] = closePipe[1] = -1;  // waits then end on their timeouts only
   }
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

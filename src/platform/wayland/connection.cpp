@@ -81,7 +81,7 @@ bool SocketRefusal(char* why, std::size_t size) {
   char* end = nullptr;
   errno = 0;
   const long fd = std::strtol(socket, &end, 10);
-  struct stat status {};
+  struct stat status = {};
   if (end == socket || *end != '\0' || errno != 0 || fd < 0 || fd > 65535) {
     std::snprintf(why, size, "WAYLAND_SOCKET=\"%s\" names no descriptor", socket);
   } else if (fd <= 2) {

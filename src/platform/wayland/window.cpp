@@ -118,7 +118,7 @@ extern "C" void SilentXkb(xkb_context*, xkb_log_level, const char*, va_list) {}
 void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
   // The size is the compositor's word: a file shorter than it would fault
   // when its missing end is read.
-  struct stat file {};
+  struct stat file = {};
   const bool whole = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size >= static_cast<off_t>(size);
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && keyboard->context != nullptr && size > 0 && whole) {
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);

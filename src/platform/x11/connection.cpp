@@ -167,7 +167,7 @@ bool CookieFileRefusal(char* why, std::size_t size) {
   // (/dev/zero, a FIFO nobody writes) for ever. /dev/null is the usual way
   // to say there is none, and reads as none.
   const char* cookies = std::getenv("XAUTHORITY");
-  struct stat cookieFile {};
+  struct stat cookieFile = {};
   if (cookies == nullptr || cookies[0] == '\0' || std::strcmp(cookies, "/dev/null") == 0 ||
       stat(cookies, &cookieFile) != 0 || S_ISREG(cookieFile.st_mode)) {
     return false;

@@ -86,7 +86,17 @@ case "$1" in
     [ -z "$out" ] || { echo "$out"; exit 1; }
     ;;
   metainfo)
-    appstreamcli validate --no-net --pedantic --no-color "$2"
+    # Every issue the validator finds, even a pedantic one, fails the check
+    # but one: a validator older than AppStream 1.0 (Debian 12's) does not
+    # know the developer tag that 1.0 asks for in place of developer_name.
+    status=0
+    out=$(appstreamcli validate --no-net --pedantic --no-color "$2" 2>&1) || status=$?
+    echo "$out"
+    [ "$status" -eq 0 ] || exit 1
+    if grep -E '^[EWIP]: ' <<<"$out" | grep -qvE '^I: [^ ]+: unknown-tag developer$'; then
+      echo "the validator's findings above fail the check"
+      exit 1
+    fi
     ;;
   manual)
     out=$(man --warnings -l "$2" 2>&1 >/dev/null)

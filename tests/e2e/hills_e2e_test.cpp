@@ -1531,6 +1531,99 @@ TEST_F(SwayTest, WaylandSocketOnAStandardDescriptorKeepsTheLineOnStderr) {
   }
 }
 
+namespace {
+
+// One message of libwayland's trace of a client (WAYLAND_DEBUG=client): a
+// request the client sent ("->") or an event it received, on object `id` of
+// `interface`, with its arguments as written. libwayland 1.21 (Debian 12)
+// writes
+//   [1234567.890]  -> wl_surface@3.attach(wl_buffer@11, 0, 0)
+//   [1234567.891] wl_buffer@11.release()
+// and 1.23 (Debian 13) names objects with '#' and puts the event queue's
+// name (when it has one) before the arrow, and "discarded" before an event
+// for an object the client has let go of:
+//   [1234567.890] {Default Queue}  -> wl_surface#3.attach(wl_buffer#11, 0, 0)
+//   [1234567.891] {Default Queue} discarded wl_buffer#11.release()
+struct TracedMessage {
+  bool sent = false;
+  std::string interface;
+  std::string id;
+  std::string name;
+  std::vector<std::string> arguments;
+};
+
+std::optional<TracedMessage> ReadTracedMessage(const std::string& line) {
+  static const std::regex message(
+      R"(^\[ *[0-9]+\.[0-9]+\] (?:\{[^}]*\} )?( -> )?(?:discarded )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)\.([A-Za-z0-9_]+)\((.*)\)$)");
+  std::smatch m;
+  if (!std::regex_match(line, m, message)) {
+    return std::nullopt;
+  }
+  TracedMessage traced{m[1].matched, m[2], m[3], m[4], {}};
+  const std::string arguments = m[5];
+  for (std::size_t at = 0; !arguments.empty() && at != std::string::npos;) {
+    const std::size_t comma = arguments.find(", ", at);
+    traced.arguments.push_back(arguments.substr(at, comma == std::string::npos ? comma : comma - at));
+    at = comma == std::string::npos ? comma : comma + 2;
+  }
+  return traced;
+}
+
+// The number of the object of `interface` that an argument names ("wl_buffer@11",
+// "new id wl_buffer#11"), or "" if it names none.
+std::string ObjectOf(const std::string& argument, const std::string& interface) {
+  static const std::regex object(R"(^(?:new id )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)$)");
+  std::smatch m;
+  return std::regex_match(argument, m, object) && m[1] == interface ? std::string(m[2]) : std::string();
+}
+
+// The trace read as both releases' libwayland writes it; lines that are no
+// message (the program's own, or another library's) are none.
+TEST(WaylandTraceTest, ReadsTheMessagesOfLibwayland121And123) {
+  struct Case {
+    const char* line;
+    std::optional<TracedMessage> message;
+  };
+  const Case cases[] = {
+      {"[1234567.890]  -> wl_surface@3.attach(wl_buffer@11, 0, 0)",
+       TracedMessage{true, "wl_surface", "3", "attach", {"wl_buffer@11", "0", "0"}}},
+      {"[1234567.890] {Default Queue}  -> wl_surface#3.attach(wl_buffer#11, 0, 0)",
+       TracedMessage{true, "wl_surface", "3", "attach", {"wl_buffer#11", "0", "0"}}},
+      {"[  12345.678]  -> wl_surface@3.damage_buffer(50, 50, 128, 128)",
+       TracedMessage{true, "wl_surface", "3", "damage_buffer", {"50", "50", "128", "128"}}},
+      {"[  12345.678] {Default Queue}  -> wl_surface#3.commit()", TracedMessage{true, "wl_surface", "3", "commit", {}}},
+      {"[1234567.891] wl_buffer@11.release()", TracedMessage{false, "wl_buffer", "11", "release", {}}},
+      {"[1234567.891] {Default Queue} wl_buffer#11.release()", TracedMessage{false, "wl_buffer", "11", "release", {}}},
+      {"[1234567.891] {Default Queue} discarded wl_buffer#11.release()",
+       TracedMessage{false, "wl_buffer", "11", "release", {}}},
+      {"[1234567.891] {Display Queue} wl_display#1.delete_id(11)",
+       TracedMessage{false, "wl_display", "1", "delete_id", {"11"}}},
+      {"[1234567.890]  -> wl_shm_pool@9.create_buffer(new id wl_buffer@11, 0, 800, 600, 3200, 1)",
+       TracedMessage{
+           true, "wl_shm_pool", "9", "create_buffer", {"new id wl_buffer@11", "0", "800", "600", "3200", "1"}}},
+      {"hills: the connection to the display was lost", std::nullopt},
+      {"wl_buffer@11.release()", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto read = ReadTracedMessage(c.line);
+    EXPECT_EQ(read.has_value(), c.message.has_value());
+    if (read && c.message) {
+      EXPECT_EQ(read->sent, c.message->sent);
+      EXPECT_EQ(read->interface, c.message->interface);
+      EXPECT_EQ(read->id, c.message->id);
+      EXPECT_EQ(read->name, c.message->name);
+      EXPECT_EQ(read->arguments, c.message->arguments);
+    }
+  }
+  EXPECT_EQ(ObjectOf("wl_buffer@11", "wl_buffer"), "11");
+  EXPECT_EQ(ObjectOf("new id wl_buffer#12", "wl_buffer"), "12");
+  EXPECT_EQ(ObjectOf("wl_surface#3", "wl_buffer"), "");
+  EXPECT_EQ(ObjectOf("nil", "wl_buffer"), "");
+}
+
+}  // namespace
+
 // A rectangle of a surface: left and top in it, right and bottom past it.
 struct Box {
   long left, top, right, bottom;
@@ -1549,19 +1642,20 @@ TEST_F(SwayTest, BuffersAreReusedOnlyOnceReleasedAndDamageCoversEveryChange) {
   program->Signal(SIGTERM);
   ASSERT_TRUE(program->Wait(kExitBudget).has_value());
 
-  const std::regex created(R"(create_buffer\(new id wl_buffer@(\d+),)");
-  const std::regex attach(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),)");
-  const std::regex damage(R"(-> wl_surface@(\d+)\.damage(?:_buffer)?\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\))");
-  const std::regex commit(R"(-> wl_surface@(\d+)\.commit\(\))");
-  const std::regex release(R"(\] wl_buffer@(\d+)\.release\(\))");
-  const std::regex destroyed(R"(-> wl_buffer@(\d+)\.destroy\(\))");
-  const auto lines = StderrLines();
+  std::vector<TracedMessage> trace;
+  for (const std::string& line : StderrLines()) {
+    if (auto message = ReadTracedMessage(line)) {
+      trace.push_back(std::move(*message));
+    }
+  }
+  const auto is = [](const TracedMessage& m, bool sent, const char* interface, const char* name) {
+    return m.sent == sent && m.interface == interface && m.name == name;
+  };
   // The window's surface: the one our buffers go to.
   std::map<std::string, int> attaches;
-  std::smatch m;
-  for (const std::string& line : lines) {
-    if (std::regex_search(line, m, attach)) {
-      ++attaches[m[1]];
+  for (const TracedMessage& m : trace) {
+    if (is(m, true, "wl_surface", "attach")) {
+      ++attaches[m.id];
     }
   }
   ASSERT_FALSE(attaches.empty()) << "no buffer attached";
@@ -1574,19 +1668,22 @@ TEST_F(SwayTest, BuffersAreReusedOnlyOnceReleasedAndDamageCoversEveryChange) {
   int frames = 0;
   int reusedBusy = 0;
   int shortDamage = 0;
-  for (const std::string& line : lines) {
-    if (std::regex_search(line, m, created) || std::regex_search(line, m, release) ||
-        std::regex_search(line, m, destroyed)) {
-      busy[m[1]] = false;
-    } else if (std::regex_search(line, m, attach) && m[1] == surface) {
-      reusedBusy += busy[m[2]] ? 1 : 0;
-      busy[m[2]] = true;
+  for (const TracedMessage& m : trace) {
+    if (is(m, true, "wl_shm_pool", "create_buffer") && !m.arguments.empty()) {
+      busy[ObjectOf(m.arguments[0], "wl_buffer")] = false;
+    } else if (is(m, false, "wl_buffer", "release") || is(m, true, "wl_buffer", "destroy")) {
+      busy[m.id] = false;
+    } else if (is(m, true, "wl_surface", "attach") && m.id == surface && !m.arguments.empty()) {
+      const std::string buffer = ObjectOf(m.arguments[0], "wl_buffer");
+      reusedBusy += busy[buffer] ? 1 : 0;
+      busy[buffer] = true;
       attached = true;
       damaged.clear();
-    } else if (std::regex_search(line, m, damage) && m[1] == surface && attached) {
-      const long left = std::stol(m[2]), top = std::stol(m[3]);
-      damaged.push_back(Box{left, top, left + std::stol(m[4]), top + std::stol(m[5])});
-    } else if (std::regex_search(line, m, commit) && m[1] == surface && attached) {
+    } else if ((is(m, true, "wl_surface", "damage") || is(m, true, "wl_surface", "damage_buffer")) && m.id == surface &&
+               attached && m.arguments.size() == 4) {
+      const long left = std::stol(m.arguments[0]), top = std::stol(m.arguments[1]);
+      damaged.push_back(Box{left, top, left + std::stol(m.arguments[2]), top + std::stol(m.arguments[3])});
+    } else if (is(m, true, "wl_surface", "commit") && m.id == surface && attached) {
       attached = false;
       // What changed since the frame before: all of the window at first.
       const Box changed = frames == 0 ? Box{0, 0, 800, 600} : Box{50, 50, 178, 178};

@@ -10,8 +10,11 @@
 # Whatever starts a display runs in a network namespace of its own, so that
 # no X server of the root's reaches this machine's, or the other way round.
 # Usage: check.sh SRC DIR
-# Needs root (it skips, with 77, otherwise) and this machine's apt mirrors.
-set -euo pipefail
+# Needs root and the Debian archive this machine's apt sources name; without
+# either it skips (77) with one line that says so. Any other fault ends it
+# with a line that names the command that failed.
+set -Eeuo pipefail
+trap 'code=$?; echo "fresh root: line $LINENO failed (exit $code): $BASH_COMMAND"; exit $code' ERR
 src=$(cd "$1" && pwd)
 dir=$2
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making a Debian root needs root"; exit 77; }
@@ -20,26 +23,62 @@ command -v debootstrap >/dev/null || { echo "no debootstrap (bash scripts/instal
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-# This machine's Debian release and mirror, from its own apt sources.
+# This machine's Debian release (bookworm, trixie, ...), and the places of
+# its archive in its own apt sources, one-line (sources.list, *.list) or
+# deb822 (*.sources): "URI SUITE" for the release and its -updates and
+# -security suites.
 . /etc/os-release
 suite=${VERSION_CODENAME:?no release name in /etc/os-release}
-mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-         awk '/^URIs:/ { print $2; exit }')
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-[ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources"; exit 1; }
+sources() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    # deb [options] URI SUITE COMPONENT...
+    sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" | awk '$1 == "deb" && NF >= 4 { print $2, $3 }'
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # Paragraphs of fields; a paragraph names every URI for every suite.
+    awk 'function flush(  i, j) {
+           if (types ~ /(^| )deb( |$)/ && enabled != "no")
+             for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print uris[i], suites[j]
+           types = ""; enabled = ""; nu = 0; ns = 0
+         }
+         /^[ \t]*#/ { next }
+         /^[ \t]*$/ { flush(); next }
+         { field = tolower($1); sub(/:$/, "", field); $1 = "" }
+         field == "types" { types = $0 " " }
+         field == "enabled" { enabled = tolower($2) }
+         field == "uris" { nu = split($0, uris, " ") }
+         field == "suites" { ns = split($0, suites, " ") }
+         END { flush() }' "$f"
+  done
+}
+places=$(sources | awk -v s="$suite" '$2 == s || $2 == s "-updates" || $2 == s "-security"' | sort -u)
+mirror=$(awk -v s="$suite" '$2 == s { print $1; exit }' <<<"$places")
+[ -n "$mirror" ] ||
+  { echo "skipped: this machine's apt sources (sources.list, sources.list.d) name no archive of Debian $suite"; exit 77; }
+mirror=${mirror%/}
+
+# Without the archive there is no root to make, nor packages to install in it.
+if ! wget -q -T 30 -t 2 -O /dev/null "$mirror/dists/$suite/InRelease" 2>/dev/null; then
+  echo "skipped: the Debian archive $mirror cannot be reached (a fresh $suite root needs it)"
+  exit 77
+fi
 
 base=$dir/base
 if [ ! -e "$base/.complete" ]; then
   echo "making a minimal $suite root from $mirror (once; kept in $base)"
   rm -rf "$base" "$base.new"
   debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$dir/debootstrap.log" 2>&1 ||
-    { tail -n 30 "$dir/debootstrap.log"; exit 1; }
-  # The same sources as this machine (its updates and security suites), for
-  # the same packages.
+    { tail -n 30 "$dir/debootstrap.log"; echo "fresh root: debootstrap failed"; exit 1; }
+  # The same suites of the archive as this machine's (the release, its
+  # updates and security), as a new machine of this release lists them; no
+  # other archive of this machine's, whose keys the root would not have.
   rm -f "$base.new/etc/apt/sources.list"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && cp "$f" "$base.new$f"
-  done
+  while read -r uri s; do
+    printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n' "$uri" "$s"
+  done <<<"$places" >"$base.new/etc/apt/sources.list.d/debian.sources"
   touch "$base.new/.complete"
   mv "$base.new" "$base"
 fi
@@ -93,10 +132,8 @@ in_root net root "export DEBIAN_FRONTEND=noninteractive; cd /root && $first" >"$
 # A user without root or sudo, the packages missing: one line that says what to do.
 in_root net root "useradd -m newcomer && git clone -q /srv/hills.git /home/newcomer/hills && chown -R newcomer: /home/newcomer/hills" ||
   fail "could not give a user without root the source"
-set +e
-out=$(in_root nonet newcomer "cd ~/hills && make run" 2>&1)
-status=$?
-set -e
+status=0
+out=$(in_root nonet newcomer "cd ~/hills && make run" 2>&1) || status=$?
 echo "make run as a user without root: exit $status"
 sed 's/^/  | /' <<<"$out"
 [ "$status" -ne 0 ] || fail "make run without root and without the packages succeeded"
@@ -106,10 +143,8 @@ grep -q 'as root, run: .*apt-get install .*libx11-dev' <<<"$out" || fail "make r
 # a display, runs without it.
 in_root net root "cd ~/hills && bash scripts/install-deps.sh run" >"$dir/run-install.log" 2>&1 ||
   { cat "$dir/run-install.log"; fail "the run command's install step failed"; }
-set +e
-out=$(in_root nonet root "cd ~/hills && make run" 2>&1)
-status=$?
-set -e
+status=0
+out=$(in_root nonet root "cd ~/hills && make run" 2>&1) || status=$?
 echo "make run as root: exit $status"
 sed 's/^/  | /' <"$dir/run-install.log"
 sed 's/^/  | /' <<<"$out"
@@ -126,10 +161,8 @@ in_root nonet root "cd ~/hills && make package" >"$dir/package.log" 2>&1 ||
   { tail -n 30 "$dir/package.log"; fail "make package failed"; }
 deb=$(tail -n 1 "$dir/package.log")
 echo "make package: $deb"
-set +e
-out=$(in_root nonet root "cd ~/hills && lintian --fail-on error,warning --pedantic $deb" 2>&1)
-status=$?
-set -e
+status=0
+out=$(in_root nonet root "cd ~/hills && lintian --fail-on error,warning --pedantic $deb" 2>&1) || status=$?
 grep -v 'running with root privileges' <<<"$out" || true
 [ "$status" -eq 0 ] || fail "lintian finds fault with $deb"
 echo "fresh root: the README's commands work on a new $suite machine"

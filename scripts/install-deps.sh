@@ -73,7 +73,7 @@ case "$group" in
               lintian appstream desktop-file-utils man-db groff-base
               weston libegl-mesa0 libgl1-mesa-dri
               sway wtype grim twm util-linux git
-              clang-format debootstrap iproute2)
+              clang-format debootstrap wget iproute2)
     [ "$group" = bench ] && packages+=(libbenchmark-dev linux-perf)
     ;;
   *)

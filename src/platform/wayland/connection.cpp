@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
@@ -28,6 +29,17 @@ constinit wl_compositor* compositor = nullptr;
 constinit xdg_wm_base* windowManager = nullptr;
 constinit wl_shm* shm = nullptr;
 constinit wl_seat* seat = nullptr;
+constinit zxdg_decoration_manager_v1* decorations = nullptr;
+
+// WAYLAND_SOCKET as it was before libwayland took it (and unset it): the
+// descriptor the program was given, which the lines name.
+constinit char givenSocket[24] = {};
+
+// A ping not answered yet: only the newest is, once the compositor's socket
+// has room (a compositor that sends many while it reads nothing gets one
+// pong, not one each that its socket cannot hold).
+constinit bool pongOwed = false;
+constinit std::uint32_t pongSerial = 0;
 
 // How long the compositor may take to answer what the connection asks when
 // it is made: one that does not answer in this time is not there.
@@ -42,8 +54,12 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 // not the program's: its one line says what happened.
 extern "C" void Silent(const char*, va_list) {}
 
-// A compositor's ping is answered at once, or it deems the window frozen.
-void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+// A compositor's ping is answered within the dispatch that read it (or, while
+// its socket is full, once it has room), or it deems the window frozen.
+void Ping(void*, xdg_wm_base*, std::uint32_t serial) {
+  pongOwed = true;
+  pongSerial = serial;
+}
 constexpr xdg_wm_base_listener kWindowManagerListener{Ping};
 
 void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -58,6 +74,9 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
     // Version 4 for the keyboard's repeat information, which the listener
     // takes (and leaves: the platform repeats nothing itself).
     seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
+  } else if (decorations == nullptr && std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+    decorations = static_cast<zxdg_decoration_manager_v1*>(
+        wl_registry_bind(r, name, &zxdg_decoration_manager_v1_interface, 1));
   }
 }
 void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
@@ -101,10 +120,11 @@ bool SocketRefusal(char* why, std::size_t size) {
 }  // namespace
 
 void UnreachableWhy(bool wentAway, char* why, std::size_t size) {
-  if (std::getenv("WAYLAND_SOCKET") != nullptr) {
+  if (givenSocket[0] != '\0') {
     std::snprintf(why, size,
-                  wentAway ? "the Wayland compositor of WAYLAND_SOCKET went away while the window was being made"
-                           : "the Wayland compositor of WAYLAND_SOCKET does not answer");
+                  wentAway ? "the Wayland compositor of WAYLAND_SOCKET=%s went away while the window was being made"
+                           : "the Wayland compositor of WAYLAND_SOCKET=%s does not answer",
+                  givenSocket);
     return;
   }
   std::snprintf(why, size,
@@ -113,12 +133,25 @@ void UnreachableWhy(bool wentAway, char* why, std::size_t size) {
                 CompositorName());
 }
 
+void UnconfiguredWhy(int seconds, char* why, std::size_t size) {
+  if (givenSocket[0] != '\0') {
+    std::snprintf(why, size, "the Wayland compositor of WAYLAND_SOCKET=%s sent no configure for the window in %d s",
+                  givenSocket, seconds);
+    return;
+  }
+  std::snprintf(why, size, "the Wayland compositor %s sent no configure for the window in %d s", CompositorName(),
+                seconds);
+}
+
 bool Connect(char* why, std::size_t size) {
   if (display != nullptr) {
     return true;
   }
   if (SocketRefusal(why, size)) {
     return false;
+  }
+  if (const char* socket = std::getenv("WAYLAND_SOCKET"); socket != nullptr) {
+    std::snprintf(givenSocket, sizeof givenSocket, "%s", socket);  // a number: SocketRefusal took no other
   }
   wl_log_set_handler_client(Silent);
   {
@@ -146,7 +179,6 @@ bool Connect(char* why, std::size_t size) {
   const char* missing = compositor == nullptr      ? "no surfaces (wl_compositor)"
                         : windowManager == nullptr ? "no xdg-shell (xdg_wm_base), so it cannot show a window"
                         : shm == nullptr           ? "no shared memory (wl_shm) for the frames"
-                        : seat == nullptr          ? "no seat (no keyboard or pointer)"
                                                    : nullptr;
   if (missing != nullptr) {
     std::snprintf(why, size, "the Wayland compositor offers %s", missing);
@@ -162,8 +194,28 @@ wl_compositor* Compositor() { return compositor; }
 xdg_wm_base* WindowManager() { return windowManager; }
 wl_shm* SharedMemory() { return shm; }
 wl_seat* Seat() { return seat; }
+zxdg_decoration_manager_v1* DecorationManager() { return decorations; }
 
 bool Lost() { return display != nullptr && wl_display_get_error(display) != 0; }
+
+bool RoomToSend() {
+  // What is buffered goes first; where all of it went, the socket had room.
+  return display != nullptr && wl_display_flush(display) >= 0;
+}
+
+namespace {
+
+// What the compositor's events left to send, sent where its socket has room:
+// at most one request of each kind a turn, however many events asked.
+void SendOwed() {
+  if (pongOwed && windowManager != nullptr && RoomToSend()) {
+    pongOwed = false;
+    xdg_wm_base_pong(windowManager, pongSerial);
+    wl_display_flush(display);
+  }
+}
+
+}  // namespace
 
 Wake Dispatch(int milliseconds) {
   if (display == nullptr || Lost()) {
@@ -193,6 +245,7 @@ Wake Dispatch(int milliseconds) {
   if (wl_display_dispatch_pending(display) < 0) {
     return Wake::Lost;
   }
+  SendOwed();
   if (process::CloseAsked()) {
     return Wake::Closing;
   }
@@ -226,6 +279,9 @@ void Disconnect() {
   if (display == nullptr) {
     return;
   }
+  if (decorations != nullptr) {
+    zxdg_decoration_manager_v1_destroy(decorations);
+  }
   if (seat != nullptr) {
     wl_seat_destroy(seat);
   }
@@ -247,6 +303,8 @@ void Disconnect() {
   windowManager = nullptr;
   shm = nullptr;
   seat = nullptr;
+  decorations = nullptr;
+  pongOwed = false;
 }
 
 }  // namespace wayland

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
 #include <bit>
@@ -51,6 +52,7 @@ class PresentQueue final : public Backend {
   bool Fill(std::uint32_t colour, int width, int height) override;
 
   wl_surface* surface = nullptr;
+  Configures* configures = nullptr;
   Buffer buffers[kBuffers];
   int count = 0;
   int next = 0;
@@ -109,14 +111,18 @@ bool Allocate(PresentQueue& q, int width, int height) {
   return q.count > 0;
 }
 
+// A buffer the compositor has released, once its socket has room for the
+// frame's requests: a compositor that reads nothing for a while gets none.
 Buffer* NextBuffer(PresentQueue& q) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBufferWaitMilliseconds);
   for (;;) {
-    for (int i = 0; i < q.count; ++i) {
-      Buffer& b = q.buffers[(q.next + i) % q.count];
-      if (!b.busy) {
-        q.next = (q.next + i + 1) % q.count;
-        return &b;
+    if (RoomToSend()) {
+      for (int i = 0; i < q.count; ++i) {
+        Buffer& b = q.buffers[(q.next + i) % q.count];
+        if (!b.busy) {
+          q.next = (q.next + i + 1) % q.count;
+          return &b;
+        }
       }
     }
     const auto left =
@@ -129,6 +135,11 @@ Buffer* NextBuffer(PresentQueue& q) {
 }
 
 void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
+  Configures& c = *q.configures;
+  if (c.owed) {
+    c.owed = false;
+    xdg_surface_ack_configure(c.shellSurface, c.serial);
+  }
   wl_surface_attach(q.surface, b.buffer, 0, 0);
   wl_surface_damage(q.surface, written.left, written.top, written.right - written.left, written.bottom - written.top);
   wl_surface_commit(q.surface);
@@ -138,9 +149,10 @@ void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
 
 // Buffers for a client area of `width` x `height`: of its size, or, beyond
 // backends::kMostFramePixels, the buffers of the present size (none yet:
-// none).
+// none). None before the surface's configure, nor while the compositor's
+// socket is full (they are requests too).
 bool Ready(PresentQueue& q, int& width, int& height) {
-  if (!Usable(q) || width <= 0 || height <= 0) {
+  if (!Usable(q) || width <= 0 || height <= 0 || !q.configures->configured) {
     return false;
   }
   if (std::int64_t{width} * height > backends::kMostFramePixels) {
@@ -148,15 +160,16 @@ bool Ready(PresentQueue& q, int& width, int& height) {
     height = q.height;
     return q.count > 0;
   }
-  return (width == q.width && height == q.height && q.count > 0) || Allocate(q, width, height);
+  return (width == q.width && height == q.height && q.count > 0) || (RoomToSend() && Allocate(q, width, height));
 }
 
 }  // namespace
 
-Backend* OpenPresentQueue(wl_surface* surface) {
+Backend* OpenPresentQueue(wl_surface* surface, Configures& configures) {
   auto* q = new (std::nothrow) PresentQueue;
   if (q != nullptr) {
     q->surface = surface;
+    q->configures = &configures;
   }
   return q;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -13,10 +14,12 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "backends/backend.h"
+#include "process/signals.h"
 #include "wayland/connection.h"
 #include "wayland/present_queue.h"
 #include "windowing/event_ring.h"
@@ -43,6 +46,7 @@ class WaylandWindow final : public windowing::NativeWindow {
   wl_surface* surface = nullptr;
   xdg_surface* shellSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
   backends::Backend* queue = nullptr;
   int width = 0;
   int height = 0;
@@ -50,12 +54,13 @@ class WaylandWindow final : public windowing::NativeWindow {
   // its surface configure comes.
   int askedWidth = 0;
   int askedHeight = 0;
-  bool configured = false;
+  Configures configures;
   bool shown = false;
 };
 
 constinit std::array<WaylandWindow*, 16> windows{};
 constinit windowing::EventRing events{};
+constinit bool configureNeverCame = false;  // for the last window made
 
 WaylandWindow* Find(const wl_surface* surface) {
   for (WaylandWindow* w : windows) {
@@ -79,14 +84,16 @@ void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 constexpr xdg_toplevel_listener kToplevelListener{ToplevelConfigure, ToplevelClose, ToplevelBounds,
                                                   ToplevelCapabilities};
 
-// The compositor's configure, answered. The size it asks for is taken (a
-// tiling compositor gives the window its tile, and the frames are scaled to
-// it); a size of 0 leaves the window its own.
-void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+// The compositor's configure, answered with the next commit (the present
+// queue's: one answer for all that came before it, however many). The size
+// it asks for is taken (a tiling compositor gives the window its tile, and
+// the frames are scaled to it); a size of 0 leaves the window its own.
+void SurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial) {
   auto* w = static_cast<WaylandWindow*>(data);
-  xdg_surface_ack_configure(surface, serial);
-  const bool wasConfigured = w->configured;
-  w->configured = true;
+  const bool wasConfigured = w->configures.configured;
+  w->configures.configured = true;
+  w->configures.owed = true;
+  w->configures.serial = serial;
   if (w->askedWidth > 0 && w->askedHeight > 0 && (w->askedWidth != w->width || w->askedHeight != w->height)) {
     w->width = w->askedWidth;
     w->height = w->askedHeight;
@@ -110,6 +117,7 @@ struct Keyboard {
   xkb_state* state = nullptr;
   WaylandWindow* focus = nullptr;
   std::bitset<768> down{};
+  wl_seat* watched = nullptr;  // the seat whose capabilities are heard
 };
 constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the connection
 
@@ -258,8 +266,16 @@ bool OpenKeyboard() {
   if (keyboard->context != nullptr) {
     xkb_context_set_log_fn(keyboard->context, SilentXkb);  // its words are not the program's
   }
-  wl_seat_add_listener(Seat(), &kSeatListener, nullptr);
   return true;
+}
+
+// The seat's keyboard is asked for once a seat is there: at once, or when a
+// compositor that had none offers one.
+void WatchSeat() {
+  if (keyboard != nullptr && keyboard->watched == nullptr && Seat() != nullptr) {
+    keyboard->watched = Seat();
+    wl_seat_add_listener(Seat(), &kSeatListener, nullptr);
+  }
 }
 
 void CloseKeyboard() {
@@ -284,6 +300,9 @@ WaylandWindow::~WaylandWindow() {
   if (keyboard != nullptr && keyboard->focus == this) {
     keyboard->focus = nullptr;
   }
+  if (decoration != nullptr) {
+    zxdg_toplevel_decoration_v1_destroy(decoration);
+  }
   if (toplevel != nullptr) {
     xdg_toplevel_destroy(toplevel);
   }
@@ -303,7 +322,7 @@ namespace {
 // a buffer, which it must answer before a buffer may go to it.
 bool AwaitConfigure(WaylandWindow& w) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConfigureMilliseconds);
-  while (!w.configured) {
+  while (!w.configures.configured) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
@@ -311,15 +330,29 @@ bool AwaitConfigure(WaylandWindow& w) {
       break;
     }
   }
-  return w.configured;
+  return w.configures.configured;
+}
+
+// The frame's drawer where the compositor lets the window say: none for a
+// borderless window (it draws none itself), the compositor's for one with a
+// caption.
+void AskDecorations(WaylandWindow& w, bool borderless) {
+  if (DecorationManager() == nullptr) {
+    return;
+  }
+  w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(DecorationManager(), w.toplevel);
+  zxdg_toplevel_decoration_v1_set_mode(w.decoration, borderless ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                                                                 : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
 }
 
 }  // namespace
 
-// A surface shows once a buffer is attached: the next frame does it. One
-// that was hidden is the compositor's to configure again first.
+// A surface shows once a buffer is attached: the next frame after its
+// configure does it. One that was hidden is the compositor's to configure
+// again first; until it has, frames attach nothing (a configure that comes
+// after the wait still lets them).
 void WaylandWindow::Show() {
-  if (!shown && !configured && !Lost()) {
+  if (!shown && !configures.configured && !Lost()) {
     wl_surface_commit(surface);
     AwaitConfigure(*this);
   }
@@ -333,7 +366,8 @@ void WaylandWindow::Hide() {
     wl_surface_attach(surface, nullptr, 0, 0);
     wl_surface_commit(surface);
     wl_display_flush(Display());
-    configured = false;
+    configures.configured = false;
+    configures.owed = false;  // an unmapped surface's configures are over
   }
   shown = false;
 }
@@ -364,9 +398,11 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   if (slot == windows.end() || Lost()) {
     return {};
   }
+  configureNeverCame = false;
   if (keyboard == nullptr && !OpenKeyboard()) {
     return {nullptr, true};
   }
+  WatchSeat();
   auto* w = new (std::nothrow) WaylandWindow;
   if (w == nullptr) {
     return {nullptr, true};
@@ -380,8 +416,10 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   w->surface = wl_compositor_create_surface(Compositor());
   w->shellSurface = xdg_wm_base_get_xdg_surface(WindowManager(), w->surface);
   xdg_surface_add_listener(w->shellSurface, &kSurfaceListener, w);
+  w->configures.shellSurface = w->shellSurface;
   w->toplevel = xdg_surface_get_toplevel(w->shellSurface);
   xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, w);
+  AskDecorations(*w, plan.borderless);
   xdg_toplevel_set_title(w->toplevel, plan.title);
   // The desktop entry's name: a dock or a task switcher finds the entry and
   // its icon by it.
@@ -391,10 +429,11 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   // answered.
   wl_surface_commit(w->surface);
   if (!AwaitConfigure(*w)) {
+    configureNeverCame = !Lost() && !process::CloseAsked();
     delete w;
     return {};
   }
-  w->queue = OpenPresentQueue(w->surface);
+  w->queue = OpenPresentQueue(w->surface, w->configures);
   if (w->queue == nullptr) {
     delete w;
     return {nullptr, true};
@@ -402,9 +441,17 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   return {w, false};  // a size the first configure gave waits among the events
 }
 
+bool ConfigureNeverCame(char* why, std::size_t size) {
+  if (configureNeverCame) {
+    UnconfiguredWhy(kConfigureMilliseconds / 1000, why, size);
+  }
+  return configureNeverCame;
+}
+
 void Pump() {
   if (Connected()) {
     Dispatch(0);
+    WatchSeat();
   }
 }
 

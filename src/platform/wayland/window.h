@@ -4,6 +4,8 @@
 // the seat, its keymap read with xkbcommon.
 #pragma once
 
+#include <cstddef>
+
 #include "windowing/native_window.h"
 
 namespace wayland {
@@ -18,6 +20,10 @@ struct Made {
 // Makes a window; the connection is made already. Waits for the
 // compositor's first configure.
 Made MakeWindow(const windowing::WindowPlan& plan);
+// Why the last window was not made, where the compositor sent no
+// configure for it in time (it is still there, and no close signal came):
+// true with the line in `why`.
+bool ConfigureNeverCame(char* why, std::size_t size);
 // Handles what the compositor has sent, without waiting.
 void Pump();
 // The next event of a window handled so far, if any.

@@ -179,6 +179,10 @@ void ReportWindowRefused() {
     if (process::CloseAsked()) {
       EndAsClosed();
     }
+    if (wayland::ConfigureNeverCame(why, sizeof why)) {
+      Fail(why);
+      return;
+    }
   }
   Fail("the window system refused to make it");
 }

@@ -5,11 +5,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +26,11 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "fuzz/hostile_compositor.h"
 #include "support/frame_search.h"
 #include "support/put_counter.h"
 #include "support/reference_picture.h"
@@ -1329,11 +1333,12 @@ TEST_F(HillsTest, WaylandWithoutARuntimeDirectoryExitsWithFiveAndOneLine) {
   ExpectRefused({"SDL_VIDEODRIVER=wayland"}, "XDG_RUNTIME_DIR");
 }
 
-// A compositor with no seat (weston's headless back end) would crash SDL;
-// the program says why in one line instead.
-// However Wayland is chosen: by WAYLAND_DISPLAY, or by SDL's driver list in
-// any case, with the default socket (wayland-0) as well.
-TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
+// A compositor with no seat (weston's headless back end, a kiosk display
+// without input) still shows the window: its frames go to the compositor,
+// which releases them, and a close signal ends the program with 0 and
+// nothing said. However Wayland is chosen: by WAYLAND_DISPLAY, or by SDL's
+// driver list in any case, with the default socket (wayland-0) as well.
+TEST_F(HillsTest, WaylandCompositorWithoutASeatShowsTheFrames) {
   const std::string runtimeDir = MakeRuntimeDir("hills_xdg_headless");
   const std::string socket = "wayland-0";
   {
@@ -1342,6 +1347,7 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
         {"XDG_RUNTIME_DIR=" + runtimeDir});
     ASSERT_NE(AwaitEntry(runtimeDir, [&socket](const std::string& name) { return name == socket; }), "");
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
+    const std::regex attach(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),)");
     for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
              {"WAYLAND_DISPLAY=" + socket, runtime},
              {"SDL_VIDEODRIVER=wayland", runtime},
@@ -1349,10 +1355,233 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatExitsWithFiveAndOneLine) {
              {"SDL_VIDEODRIVER=x11,Wayland", runtime},
          }) {
       SCOPED_TRACE(env[0]);
-      ExpectRefused(env, "no seat");
+      auto traced = env;
+      traced.push_back("WAYLAND_DEBUG=client");
+      program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, traced, stderrPath);
+      // A frame attached and released by the compositor, once it has shown it.
+      bool shown = false;
+      const auto end = std::chrono::steady_clock::now() + 20s;
+      while (!shown && program->Running() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+        std::set<std::string> attached;
+        std::smatch m;
+        for (const std::string& line : StderrLines()) {
+          if (std::regex_search(line, m, attach)) {
+            attached.insert(m[2]);
+          } else if (line.find(".release()") != std::string::npos) {
+            const auto at = line.find("wl_buffer@");
+            shown = shown || (at != std::string::npos &&
+                              attached.contains(line.substr(at + 10, line.find('.', at) - at - 10)));
+          }
+        }
+      }
+      ASSERT_TRUE(shown) << "no frame taken by the compositor; exit: "
+                         << testing::PrintToString(program->Wait(0ms));
+      program->Signal(SIGTERM);
+      EXPECT_EQ(program->Wait(kExitBudget), std::optional<int>(0));
+      for (const std::string& line : StderrLines()) {
+        EXPECT_FALSE(line.starts_with("hills:")) << line;
+      }
+      program.reset();
     }
   }
   std::filesystem::remove_all(runtimeDir);
+}
+
+// ---- Wayland under the fuzz target's hostile compositor ----
+
+// A compositor that misbehaves on command (tests/fuzz/hostile_compositor.h)
+// and says what the program did: each test has one of its own.
+class HostileCompositorTest : public HillsTest {
+ protected:
+  void SetUp() override {
+    HillsTest::SetUp();
+    compositor = fuzz::StartHostileCompositor();
+    ASSERT_GT(compositor.pid, 0) << "the hostile compositor did not start";
+  }
+  void TearDown() override {
+    program.reset();
+    if (compositor.pid > 0) {
+      close(compositor.commands);  // it ends when its commands do
+      waitpid(compositor.pid, nullptr, 0);
+      compositor.pid = -1;
+    }
+    std::filesystem::remove_all(compositor.runtimeDir);
+    HillsTest::TearDown();
+  }
+
+  std::vector<std::string> Env() const { return ProgramEnvUnder(compositor.socket, compositor.runtimeDir); }
+
+  void StartProgram() {
+    program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, Env(), stderrPath);
+  }
+
+  // What the compositor has seen of the program by now (every command told
+  // before is done): its report, asked for and waited for.
+  std::map<std::string, long> Report(bool withFrame = false) {
+    fuzz::Tell(compositor, fuzz::Command::Report, withFrame ? 1 : 0);
+    ++reports;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::map<std::string, long> report;
+      std::ifstream in(compositor.runtimeDir + "/report");
+      std::string name;
+      long value = 0;
+      while (in >> name >> value) {
+        report[name] = value;
+      }
+      if (report["reports"] >= reports) {
+        return report;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the compositor did not report";
+    return {};
+  }
+
+  // The compositor's report once `holds` is true of it, within 20 s.
+  std::map<std::string, long> ReportOnce(const std::function<bool(std::map<std::string, long>&)>& holds) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    auto report = Report();
+    while (!holds(report) && program->Running() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      report = Report();
+    }
+    return report;
+  }
+
+  // A key pressed and let go in the program's window, which has the keyboard's focus.
+  void PressKey(std::uint8_t code) {
+    const std::uint8_t enter[fuzz::kCommandBytes] = {3, 0};
+    const std::uint8_t down[fuzz::kCommandBytes] = {4, 0, code, 1};
+    const std::uint8_t up[fuzz::kCommandBytes] = {4, 0, code, 0};
+    fuzz::Tell(compositor, enter, 1);
+    fuzz::Tell(compositor, down, 1);
+    fuzz::Tell(compositor, up, 1);
+  }
+
+  fuzz::HostileCompositor compositor;
+  long reports = 0;
+};
+
+// A compositor that reads nothing the program sends while it sends tens of
+// thousands of configures or pings: the program answers the configures
+// that came before a commit once, for the newest, and the newest ping,
+// adds nothing to a full socket, and goes on showing frames until a close
+// request ends it with 0 and nothing said. The counts are twice what the
+// socket could hold of one answer each.
+TEST_F(HostileCompositorTest, BurstsWhileTheCompositorReadsNothingLeaveTheConnectionWhole) {
+  const std::uint32_t room = static_cast<std::uint32_t>(std::stoul(ReadFile("/proc/sys/net/core/wmem_default")));
+  const struct {
+    const char* name;
+    std::uint8_t kind;
+  } cases[] = {{"configures", 0}, {"pings", 1}, {"configures and pings", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (program != nullptr) {
+      TearDown();
+      SetUp();
+    }
+    StartProgram();
+    auto report = ReportOnce([](auto& r) { return r["commits"] > 0; });
+    ASSERT_GT(report["commits"], 0) << "no frame committed";
+    fuzz::Tell(compositor, fuzz::Command::Burst, c.kind, 2 * room / 12);
+    const auto burst = Report();  // after the burst: its newest configure and ping
+    report = ReportOnce([&burst](auto& r) {
+      return r["commits"] > burst.at("commits") && r["last_ack"] == burst.at("last_configure") &&
+             r["last_pong"] == burst.at("last_ping");
+    });
+    ASSERT_TRUE(program->Running()) << testing::PrintToString(StderrLines());
+    EXPECT_GT(report["commits"], burst.at("commits")) << "no frame after the burst";
+    EXPECT_EQ(report["last_ack"], burst.at("last_configure"));
+    EXPECT_EQ(report["last_pong"], burst.at("last_ping"));
+    EXPECT_LE(report["most_acks_between_commits"], 1);
+    EXPECT_EQ(report["errors"], 0);
+    fuzz::Tell(compositor, fuzz::Command::Close);
+    ExpectCleanExit();
+  }
+}
+
+// WAYLAND_SOCKET's compositor closes at once, or never answers: the line
+// names the descriptor tried (libwayland unsets the variable once it took it).
+TEST_F(HillsTest, WaylandSocketsCompositorThatFailsIsNamedByItsDescriptor) {
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "never answers" : "closes");
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    fcntl(ends[1], F_SETFD, 0);  // the program's end, inherited
+    const std::string fd = std::to_string(ends[1]);
+    test::Process lone({Binary()}, {"WAYLAND_SOCKET=" + fd, "XDG_RUNTIME_DIR=/nonexistent"}, stderrPath);
+    close(ends[1]);
+    if (!answers) {
+      close(ends[0]);
+    }
+    EXPECT_EQ(lone.Wait(30s), std::optional<int>(5));
+    if (answers) {
+      close(ends[0]);
+    }
+    const std::string why = answers ? "does not answer" : "went away";
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: cannot open a window: the Wayland compositor of "
+                                                      "WAYLAND_SOCKET=" +
+                                                      fd + " " + why +
+                                                      (answers ? "" : " while the window was being made")});
+  }
+}
+
+// No seat at all: the window shows the generator's frames, and the
+// compositor's close request ends the program with 0 and nothing said; a
+// seat that comes later gives it keys (Escape ends it).
+TEST_F(HostileCompositorTest, WithoutASeatTheFramesShowAndALaterSeatGivesKeys) {
+  for (const bool seatLater : {false, true}) {
+    SCOPED_TRACE(seatLater ? "a seat comes later" : "no seat");
+    if (program != nullptr) {
+      TearDown();
+      SetUp();
+    }
+    fuzz::Tell(compositor, fuzz::Command::Seat, 0);
+    Report();
+    StartProgram();
+    auto report = ReportOnce([](auto& r) { return r["commits"] > 0; });
+    ASSERT_GT(report["commits"], 0) << "no frame committed; " << testing::PrintToString(StderrLines());
+    std::remove((compositor.runtimeDir + "/frame.ppm").c_str());
+    Report(true);
+    ReportOnce([this](auto&) { return std::filesystem::exists(compositor.runtimeDir + "/frame.ppm"); });
+    const auto frame = test::ReadPpm(compositor.runtimeDir + "/frame.ppm");
+    ASSERT_TRUE(frame.has_value()) << "no frame shown";
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrame(*frame));
+    if (seatLater) {
+      fuzz::Tell(compositor, fuzz::Command::Seat, 1);
+      ReportOnce([](auto& r) { return r["keyboards"] > 0; });
+      PressKey(1);  // Escape
+    } else {
+      fuzz::Tell(compositor, fuzz::Command::Close);
+    }
+    ExpectCleanExit(seatLater ? 5s : kExitBudget);
+  }
+}
+
+// A compositor that never configures the window: after 20 s, one line that
+// says so, and 5.
+TEST_F(HostileCompositorTest, NoConfigureInTwentySecondsIsOneLineAndFive) {
+  fuzz::Tell(compositor, fuzz::Command::Withhold, 1);
+  Report();
+  test::Process lone({Binary()}, Env(), stderrPath);
+  EXPECT_EQ(lone.Wait(30s), std::optional<int>(5));
+  EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: cannot open a window: the Wayland compositor " +
+                                                    compositor.socket +
+                                                    " sent no configure for the window in 20 s"});
+  EXPECT_EQ(Report()["errors"], 0);
+}
+
+// The borderless window asks to draw its own decorations, which are none,
+// where the compositor offers xdg-decoration.
+TEST_F(HostileCompositorTest, TheBorderlessWindowAsksForNoDecorationsOfTheCompositors) {
+  StartProgram();
+  auto report = ReportOnce([](auto& r) { return r["commits"] > 0; });
+  EXPECT_EQ(report["decorations_asked"], 1);
+  EXPECT_EQ(report["decoration_mode"], 1);  // client side
+  program->Signal(SIGTERM);
+  ExpectCleanExit();
 }
 
 // SDL's drivers that show no window are no window: one line and E_FAIL.

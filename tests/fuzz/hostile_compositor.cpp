@@ -2,18 +2,21 @@
 #include "fuzz/hostile_compositor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <wayland-server.h>
+#include <xdg-decoration-unstable-v1-server-protocol.h>
 #include <xdg-shell-server-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace fuzz {
@@ -22,11 +25,17 @@ namespace {
 
 // A surface's own state: its shell surface, and whether its next commit is
 // a first one (to be configured).
+// What it checks as a strict compositor does (an error ends the client):
+// no buffer before a configure is answered, no answer to a configure not
+// sent (or one already passed).
 struct Surface {
   wl_resource* shellSurface = nullptr;
   wl_resource* attached = nullptr;
   bool configured = false;
   bool unmapping = false;
+  std::uint32_t sent = 0;   // the newest configure's serial
+  std::uint32_t acked = 0;  // the newest answered since the surface was mapped afresh
+  int acksSinceCommit = 0;
 };
 
 Surface* SurfaceOf(wl_resource* surface) { return static_cast<Surface*>(wl_resource_get_user_data(surface)); }
@@ -39,13 +48,61 @@ struct Client {
   wl_resource* toplevel = nullptr;
   wl_resource* keyboard = nullptr;
   wl_resource* seat = nullptr;
+  wl_resource* windowManager = nullptr;
+  wl_client* client = nullptr;
   std::vector<wl_resource*> buffers;  // every buffer released once, to be released again at will
+};
+
+// What the client did, written to the runtime directory's "report" on a
+// command.
+struct Counts {
+  unsigned reports = 0;
+  unsigned acks = 0;
+  std::uint32_t lastAck = 0;
+  std::uint32_t lastConfigure = 0;
+  int mostAcksBetweenCommits = 0;
+  unsigned commits = 0;  // with a buffer
+  unsigned pings = 0;
+  unsigned pongs = 0;
+  std::uint32_t lastPing = 0;
+  std::uint32_t lastPong = 0;
+  unsigned errors = 0;
+  unsigned decorationMode = 0;  // the last the client asked for: 1 its own, 2 the compositor's
+  unsigned decorationsAsked = 0;
 };
 
 wl_display* display = nullptr;
 Client client;
 std::vector<Surface*> surfaces;
 std::string keymapText;
+std::string runtimeDirectory;
+Counts counts;
+wl_global* seatGlobal = nullptr;
+bool withholdConfigures = false;  // first commits go unanswered
+bool dumpNextFrame = false;
+
+Surface* ShellSurfaceOf(const wl_resource* shellSurface) {
+  for (Surface* surface : surfaces) {
+    if (shellSurface != nullptr && surface->shellSurface == shellSurface) {
+      return surface;
+    }
+  }
+  return nullptr;
+}
+
+void SendSurfaceConfigure(wl_resource* shellSurface, std::uint32_t serial) {
+  xdg_surface_send_configure(shellSurface, serial);
+  counts.lastConfigure = serial;
+  if (Surface* surface = ShellSurfaceOf(shellSurface); surface != nullptr) {
+    surface->sent = serial;
+    surface->configured = true;
+  }
+}
+
+void ProtocolError(wl_resource* resource, std::uint32_t code, const char* message) {
+  ++counts.errors;
+  wl_resource_post_error(resource, code, "%s", message);
+}
 
 void Destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
@@ -62,8 +119,85 @@ void Configure(std::int32_t width, std::int32_t height, const std::vector<std::u
   }
   xdg_toplevel_send_configure(client.toplevel, width, height, &array);
   wl_array_release(&array);
-  xdg_surface_send_configure(client.shellSurface, Serial());
+  SendSurfaceConfigure(client.shellSurface, Serial());
 }
+
+// `count` configures (kind 0), pings (1) or both, sent while nothing the
+// client sends is read: the client's answers wait in the socket meanwhile.
+// Sent as the client reads them: the compositor's own buffer is flushed
+// whenever its socket has room again.
+void Burst(std::uint8_t kind, std::uint32_t count) {
+  if (client.client == nullptr) {
+    return;
+  }
+  const int fd = wl_client_get_fd(client.client);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (kind % 3 != 1) {
+      Configure(0, 0, {});
+    }
+    if (kind % 3 != 0 && client.windowManager != nullptr) {
+      counts.lastPing = Serial();
+      ++counts.pings;
+      xdg_wm_base_send_ping(client.windowManager, counts.lastPing);
+    }
+    if (i % 32 == 31) {
+      // Half of its 4 KB buffer at most: once the socket has room, all of it goes.
+      wl_client_flush(client.client);
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, 5000) <= 0 || (out.revents & POLLOUT) == 0) {
+        return;  // the client reads nothing
+      }
+      wl_client_flush(client.client);
+    }
+  }
+}
+
+void Report() {
+  ++counts.reports;
+  const std::string path = runtimeDirectory + "/report";
+  {
+    std::ofstream out(path + ".new");
+    out << "reports " << counts.reports << "\nacks " << counts.acks << "\nlast_ack " << counts.lastAck
+        << "\nlast_configure " << counts.lastConfigure << "\nmost_acks_between_commits "
+        << counts.mostAcksBetweenCommits << "\ncommits " << counts.commits << "\npings " << counts.pings
+        << "\npongs " << counts.pongs << "\nlast_ping " << counts.lastPing << "\nlast_pong " << counts.lastPong
+        << "\nerrors " << counts.errors << "\ndecoration_mode " << counts.decorationMode << "\ndecorations_asked "
+        << counts.decorationsAsked << "\nkeyboards " << (client.keyboard != nullptr ? 1 : 0) << "\n";
+  }
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+// The buffer a commit shows, as a PPM file beside the report.
+void DumpFrame(wl_resource* buffer) {
+  wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+  if (shm == nullptr || wl_shm_buffer_get_format(shm) != WL_SHM_FORMAT_XRGB8888) {
+    return;
+  }
+  const int width = wl_shm_buffer_get_width(shm);
+  const int height = wl_shm_buffer_get_height(shm);
+  const int stride = wl_shm_buffer_get_stride(shm);
+  std::string pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  wl_shm_buffer_begin_access(shm);
+  const auto* data = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = data + static_cast<std::ptrdiff_t>(y) * stride + x * 4;
+      pixels += static_cast<char>(p[2]);
+      pixels += static_cast<char>(p[1]);
+      pixels += static_cast<char>(p[0]);
+    }
+  }
+  wl_shm_buffer_end_access(shm);
+  const std::string path = runtimeDirectory + "/frame.ppm";
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n" << pixels;
+  }
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+void BindSeat(wl_client* c, void*, std::uint32_t version, std::uint32_t id);
 
 // A file of `bytes`, or -1.
 int FileOf(const void* bytes, std::size_t size) {
@@ -100,7 +234,7 @@ void SendKeymap(std::uint8_t kind, std::uint32_t claimed) {
 void Do(const std::uint8_t* c) {
   std::uint32_t word = 0;
   std::memcpy(&word, c + 4, 4);
-  switch (c[0] % 11) {
+  switch (c[0] % 15) {
     case 0: {  // a configure of any size, with states
       std::vector<std::uint32_t> states;
       for (int i = 0; i < c[1] % 4; ++i) {
@@ -117,7 +251,12 @@ void Do(const std::uint8_t* c) {
         xdg_toplevel_send_close(client.toplevel);
       }
       break;
-    case 2:  // a ping, answered or not
+    case 2:  // a ping
+      if (client.windowManager != nullptr) {
+        counts.lastPing = Serial();
+        ++counts.pings;
+        xdg_wm_base_send_ping(client.windowManager, counts.lastPing);
+      }
       break;
     case 3:
       if (client.keyboard != nullptr && client.surface != nullptr) {
@@ -158,8 +297,26 @@ void Do(const std::uint8_t* c) {
       break;
     case 9:  // a configure of the surface alone, with no toplevel state
       if (client.shellSurface != nullptr) {
-        xdg_surface_send_configure(client.shellSurface, Serial());
+        SendSurfaceConfigure(client.shellSurface, Serial());
       }
+      break;
+    case 11:  // configures or pings by the thousand, while the client's requests are not read
+      Burst(c[1], word % 50000);
+      break;
+    case 12:  // the report, and the next frame's picture
+      dumpNextFrame = dumpNextFrame || c[1] % 2 == 1;
+      Report();
+      break;
+    case 13:  // a seat that goes, or comes
+      if (c[1] % 2 == 0 && seatGlobal != nullptr) {
+        wl_global_destroy(seatGlobal);
+        seatGlobal = nullptr;
+      } else if (c[1] % 2 == 1 && seatGlobal == nullptr) {
+        seatGlobal = wl_global_create(display, &wl_seat_interface, 5, nullptr, BindSeat);
+      }
+      break;
+    case 14:  // first commits answered with a configure, or left unanswered
+      withholdConfigures = c[1] % 2 == 1;
       break;
     default:  // the keyboard's repeat
       if (client.keyboard != nullptr && wl_resource_get_version(client.keyboard) >= 4) {
@@ -184,6 +341,9 @@ void Forget(wl_resource* resource) {
   }
   if (client.seat == resource) {
     client.seat = nullptr;
+  }
+  if (client.windowManager == resource) {
+    client.windowManager = nullptr;
   }
   for (Surface* surface : surfaces) {
     if (surface->attached == resource) {
@@ -237,10 +397,24 @@ void Commit(wl_client*, wl_resource* resource) {
     // Unmapped: its next commit is a first one again, and is configured.
     surface.unmapping = false;
     surface.configured = false;
+    surface.acked = 0;
     return;
   }
-  if (surface.shellSurface != nullptr && !surface.configured) {
-    surface.configured = true;
+  counts.mostAcksBetweenCommits = std::max(counts.mostAcksBetweenCommits, surface.acksSinceCommit);
+  surface.acksSinceCommit = 0;
+  if (surface.shellSurface != nullptr && surface.attached != nullptr && surface.acked == 0) {
+    ProtocolError(surface.shellSurface, XDG_SURFACE_ERROR_UNCONFIGURED_BUFFER,
+                  "a buffer committed before a configure was answered");
+    return;
+  }
+  if (surface.attached != nullptr) {
+    ++counts.commits;
+    if (dumpNextFrame) {
+      dumpNextFrame = false;
+      DumpFrame(surface.attached);
+    }
+  }
+  if (surface.shellSurface != nullptr && !surface.configured && !withholdConfigures) {
     wl_array states;
     wl_array_init(&states);
     wl_resource* toplevel = static_cast<wl_resource*>(wl_resource_get_user_data(surface.shellSurface));
@@ -248,7 +422,7 @@ void Commit(wl_client*, wl_resource* resource) {
       xdg_toplevel_send_configure(toplevel, 0, 0, &states);
     }
     wl_array_release(&states);
-    xdg_surface_send_configure(surface.shellSurface, Serial());
+    SendSurfaceConfigure(surface.shellSurface, Serial());
   }
   if (surface.attached != nullptr) {
     wl_buffer_send_release(surface.attached);
@@ -323,7 +497,20 @@ void GetToplevel(wl_client* c, wl_resource* shellSurface, std::uint32_t id) {
 }
 void GetPopup(wl_client*, wl_resource*, std::uint32_t, wl_resource*, wl_resource*) {}
 void SetGeometry(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void AckConfigure(wl_client*, wl_resource*, std::uint32_t) {}
+void AckConfigure(wl_client*, wl_resource* resource, std::uint32_t serial) {
+  Surface* surface = ShellSurfaceOf(resource);
+  if (surface == nullptr) {
+    return;
+  }
+  if (serial == 0 || serial > surface->sent || serial <= surface->acked) {
+    ProtocolError(resource, XDG_SURFACE_ERROR_INVALID_SERIAL, "an answer to no configure of the surface's");
+    return;
+  }
+  surface->acked = serial;
+  ++surface->acksSinceCommit;
+  ++counts.acks;
+  counts.lastAck = serial;
+}
 const struct xdg_surface_interface kShellSurface = {Destroy, GetToplevel, GetPopup, SetGeometry, AckConfigure};
 
 void CreatePositioner(wl_client*, wl_resource*, std::uint32_t) {}
@@ -342,12 +529,43 @@ void GetShellSurface(wl_client* c, wl_resource* base, std::uint32_t id, wl_resou
   SurfaceOf(surface)->shellSurface = shellSurface;
   SurfaceOf(surface)->configured = false;
 }
-void Pong(wl_client*, wl_resource*, std::uint32_t) {}
+void Pong(wl_client*, wl_resource*, std::uint32_t serial) {
+  ++counts.pongs;
+  counts.lastPong = serial;
+}
 const struct xdg_wm_base_interface kWindowManager = {Destroy, CreatePositioner, GetShellSurface, Pong};
 
 void BindWindowManager(wl_client* c, void*, std::uint32_t version, std::uint32_t id) {
   wl_resource* resource = wl_resource_create(c, &xdg_wm_base_interface, static_cast<int>(std::min(version, 1u)), id);
-  wl_resource_set_implementation(resource, &kWindowManager, nullptr, nullptr);
+  wl_resource_set_implementation(resource, &kWindowManager, nullptr, ForgetResource);
+  client.windowManager = resource;
+  client.client = c;
+}
+
+// xdg-decoration: the mode the client asks for is the one configured.
+void DecorationMode(wl_client*, wl_resource* resource, std::uint32_t mode) {
+  ++counts.decorationsAsked;
+  counts.decorationMode = mode;
+  // Before the first commit its configure says it; afterwards a configure of its own.
+  Surface* surface = ShellSurfaceOf(client.shellSurface);
+  if (surface != nullptr && surface->configured) {
+    zxdg_toplevel_decoration_v1_send_configure(resource, mode);
+    SendSurfaceConfigure(client.shellSurface, Serial());
+  }
+}
+void UnsetDecorationMode(wl_client* c, wl_resource* resource) {
+  DecorationMode(c, resource, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+}
+const struct zxdg_toplevel_decoration_v1_interface kDecoration = {Destroy, DecorationMode, UnsetDecorationMode};
+void GetDecoration(wl_client* c, wl_resource* manager, std::uint32_t id, wl_resource*) {
+  wl_resource* decoration =
+      wl_resource_create(c, &zxdg_toplevel_decoration_v1_interface, wl_resource_get_version(manager), id);
+  wl_resource_set_implementation(decoration, &kDecoration, nullptr, nullptr);
+}
+const struct zxdg_decoration_manager_v1_interface kDecorationManager = {Destroy, GetDecoration};
+void BindDecorationManager(wl_client* c, void*, std::uint32_t, std::uint32_t id) {
+  wl_resource* resource = wl_resource_create(c, &zxdg_decoration_manager_v1_interface, 1, id);
+  wl_resource_set_implementation(resource, &kDecorationManager, nullptr, nullptr);
 }
 
 void Release(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
@@ -389,6 +607,7 @@ int OnCommands(int fd, std::uint32_t mask, void*) {
 [[noreturn]] void Run(int commands, const std::string& runtimeDir) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // it goes with the fuzz target
   setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+  runtimeDirectory = runtimeDir;
   display = wl_display_create();
   if (display == nullptr || wl_display_add_socket(display, "hostile-0") != 0) {
     _exit(1);
@@ -396,7 +615,8 @@ int OnCommands(int fd, std::uint32_t mask, void*) {
   wl_display_init_shm(display);
   wl_global_create(display, &wl_compositor_interface, 4, nullptr, BindCompositor);
   wl_global_create(display, &xdg_wm_base_interface, 1, nullptr, BindWindowManager);
-  wl_global_create(display, &wl_seat_interface, 5, nullptr, BindSeat);
+  seatGlobal = wl_global_create(display, &wl_seat_interface, 5, nullptr, BindSeat);
+  wl_global_create(display, &zxdg_decoration_manager_v1_interface, 1, nullptr, BindDecorationManager);
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   xkb_keymap* keymap =
       context != nullptr ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
@@ -439,6 +659,12 @@ HostileCompositor StartHostileCompositor() {
     usleep(10000);
   }
   return compositor;
+}
+
+void Tell(const HostileCompositor& compositor, Command kind, std::uint8_t option, std::uint32_t word) {
+  std::uint8_t command[kCommandBytes] = {static_cast<std::uint8_t>(kind), option};
+  std::memcpy(command + 4, &word, sizeof word);
+  Tell(compositor, command, 1);
 }
 
 void Tell(const HostileCompositor& compositor, const std::uint8_t* bytes, std::size_t count) {

@@ -5,7 +5,13 @@
 // however hostile: configures of any size and state, close requests, pings,
 // the keyboard's focus, keys, modifiers, keymaps (a real one, garbage, or a
 // size the file does not have), seats that gain and lose their keyboard,
-// releases of buffers that are not busy.
+// releases of buffers that are not busy; configures or pings by the
+// thousand while it reads nothing the client sends; a seat that goes or
+// comes; first commits left unconfigured. It is strict where real ones are
+// (a buffer before a configure is answered, an answer to no configure: a
+// protocol error), offers xdg-decoration, and on a command writes what the
+// client did to `report` in its runtime directory (and the next frame's
+// picture to `frame.ppm`).
 #pragma once
 
 #include <sys/types.h>
@@ -29,5 +35,19 @@ constexpr std::size_t kCommandBytes = 8;
 HostileCompositor StartHostileCompositor();
 // Has it do `count` commands, read from `bytes` (kCommandBytes each).
 void Tell(const HostileCompositor& compositor, const std::uint8_t* bytes, std::size_t count);
+
+// The commands a test gives by name: kCommandBytes of `kind`, `option` and
+// a little-endian `word`.
+enum class Command : std::uint8_t {
+  Configure = 0,
+  Close = 1,
+  Ping = 2,
+  Key = 4,
+  Burst = 11,   // option 0 configures, 1 pings, 2 both; word of each
+  Report = 12,  // option 1: and the next frame's picture
+  Seat = 13,    // option 0 the seat goes, 1 it comes
+  Withhold = 14,  // option 1: first commits are not configured
+};
+void Tell(const HostileCompositor& compositor, Command kind, std::uint8_t option = 0, std::uint32_t word = 0);
 
 }  // namespace fuzz

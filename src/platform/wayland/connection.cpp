@@ -30,6 +30,7 @@ constinit xdg_wm_base* windowManager = nullptr;
 constinit wl_shm* shm = nullptr;
 constinit wl_seat* seat = nullptr;
 constinit zxdg_decoration_manager_v1* decorations = nullptr;
+constinit std::uint32_t seatCapabilities = 0;
 
 // WAYLAND_SOCKET as it was before libwayland took it (and unset it): the
 // descriptor the program was given, which the lines name.
@@ -62,6 +63,12 @@ void Ping(void*, xdg_wm_base*, std::uint32_t serial) {
 }
 constexpr xdg_wm_base_listener kWindowManagerListener{Ping};
 
+// The seat's capabilities, heard from its binding on (the windows' keyboard
+// follows them).
+void Capabilities(void*, wl_seat*, std::uint32_t capabilities) { seatCapabilities = capabilities; }
+void SeatName(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeatListener{Capabilities, SeatName};
+
 void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
     compositor = static_cast<wl_compositor*>(wl_registry_bind(r, name, &wl_compositor_interface, 1));
@@ -74,6 +81,7 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
     // Version 4 for the keyboard's repeat information, which the listener
     // takes (and leaves: the platform repeats nothing itself).
     seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
+    wl_seat_add_listener(seat, &kSeatListener, nullptr);
   } else if (decorations == nullptr && std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
     decorations = static_cast<zxdg_decoration_manager_v1*>(
         wl_registry_bind(r, name, &zxdg_decoration_manager_v1_interface, 1));
@@ -194,6 +202,7 @@ wl_compositor* Compositor() { return compositor; }
 xdg_wm_base* WindowManager() { return windowManager; }
 wl_shm* SharedMemory() { return shm; }
 wl_seat* Seat() { return seat; }
+std::uint32_t SeatCapabilities() { return seatCapabilities; }
 zxdg_decoration_manager_v1* DecorationManager() { return decorations; }
 
 bool Lost() { return display != nullptr && wl_display_get_error(display) != 0; }
@@ -304,6 +313,7 @@ void Disconnect() {
   shm = nullptr;
   seat = nullptr;
   decorations = nullptr;
+  seatCapabilities = 0;
   pongOwed = false;
 }
 

@@ -117,7 +117,6 @@ struct Keyboard {
   xkb_state* state = nullptr;
   WaylandWindow* focus = nullptr;
   std::bitset<768> down{};
-  wl_seat* watched = nullptr;  // the seat whose capabilities are heard
 };
 constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the connection
 
@@ -240,13 +239,16 @@ void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
 constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
 
-void Capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+// The seat's keyboard, taken while the seat has one: a seat that comes
+// later (a compositor that had none) gives keys from then on. Asked for
+// once a turn however often the seat changes its mind.
+void FollowSeat() {
   if (keyboard == nullptr) {
     return;
   }
-  const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  const bool has = Seat() != nullptr && (SeatCapabilities() & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has && keyboard->keyboard == nullptr) {
-    keyboard->keyboard = wl_seat_get_keyboard(seat);
+    keyboard->keyboard = wl_seat_get_keyboard(Seat());
     wl_keyboard_add_listener(keyboard->keyboard, &kKeyboardListener, nullptr);
   } else if (!has && keyboard->keyboard != nullptr) {
     wl_keyboard_destroy(keyboard->keyboard);
@@ -254,8 +256,6 @@ void Capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
     keyboard->focus = nullptr;
   }
 }
-void SeatName(void*, wl_seat*, const char*) {}
-constexpr wl_seat_listener kSeatListener{Capabilities, SeatName};
 
 bool OpenKeyboard() {
   keyboard = new (std::nothrow) Keyboard;
@@ -267,15 +267,6 @@ bool OpenKeyboard() {
     xkb_context_set_log_fn(keyboard->context, SilentXkb);  // its words are not the program's
   }
   return true;
-}
-
-// The seat's keyboard is asked for once a seat is there: at once, or when a
-// compositor that had none offers one.
-void WatchSeat() {
-  if (keyboard != nullptr && keyboard->watched == nullptr && Seat() != nullptr) {
-    keyboard->watched = Seat();
-    wl_seat_add_listener(Seat(), &kSeatListener, nullptr);
-  }
 }
 
 void CloseKeyboard() {
@@ -402,7 +393,7 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   if (keyboard == nullptr && !OpenKeyboard()) {
     return {nullptr, true};
   }
-  WatchSeat();
+  FollowSeat();
   auto* w = new (std::nothrow) WaylandWindow;
   if (w == nullptr) {
     return {nullptr, true};
@@ -451,7 +442,7 @@ bool ConfigureNeverCame(char* why, std::size_t size) {
 void Pump() {
   if (Connected()) {
     Dispatch(0);
-    WatchSeat();
+    FollowSeat();
   }
 }
 

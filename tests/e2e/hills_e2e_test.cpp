@@ -1396,6 +1396,7 @@ class HostileCompositorTest : public HillsTest {
  protected:
   void SetUp() override {
     HillsTest::SetUp();
+    reports = 0;
     compositor = fuzz::StartHostileCompositor();
     ASSERT_GT(compositor.pid, 0) << "the hostile compositor did not start";
   }
@@ -1509,10 +1510,13 @@ TEST_F(HillsTest, WaylandSocketsCompositorThatFailsIsNamedByItsDescriptor) {
     SCOPED_TRACE(answers ? "never answers" : "closes");
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    fcntl(ends[1], F_SETFD, 0);  // the program's end, inherited
-    const std::string fd = std::to_string(ends[1]);
-    test::Process lone({Binary()}, {"WAYLAND_SOCKET=" + fd, "XDG_RUNTIME_DIR=/nonexistent"}, stderrPath);
+    // The program's end, inherited above the descriptors a child's start closes.
+    constexpr int kGiven = 400;
+    ASSERT_EQ(dup2(ends[1], kGiven), kGiven);
     close(ends[1]);
+    const std::string fd = std::to_string(kGiven);
+    test::Process lone({Binary()}, {"WAYLAND_SOCKET=" + fd, "XDG_RUNTIME_DIR=/nonexistent"}, stderrPath);
+    close(kGiven);
     if (!answers) {
       close(ends[0]);
     }

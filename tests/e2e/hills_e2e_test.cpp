@@ -1396,7 +1396,6 @@ class HostileCompositorTest : public HillsTest {
  protected:
   void SetUp() override {
     HillsTest::SetUp();
-    reports = 0;
     compositor = fuzz::StartHostileCompositor();
     ASSERT_GT(compositor.pid, 0) << "the hostile compositor did not start";
   }
@@ -1418,26 +1417,11 @@ class HostileCompositorTest : public HillsTest {
   }
 
   // What the compositor has seen of the program by now (every command told
-  // before is done): its report, asked for and waited for.
+  // before is done).
   std::map<std::string, long> Report(bool withFrame = false) {
-    fuzz::Tell(compositor, fuzz::Command::Report, withFrame ? 1 : 0);
-    ++reports;
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-      std::map<std::string, long> report;
-      std::ifstream in(compositor.runtimeDir + "/report");
-      std::string name;
-      long value = 0;
-      while (in >> name >> value) {
-        report[name] = value;
-      }
-      if (report["reports"] >= reports) {
-        return report;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    ADD_FAILURE() << "the compositor did not report";
-    return {};
+    auto report = fuzz::Report(compositor, withFrame);
+    EXPECT_FALSE(report.empty()) << "the compositor did not report";
+    return report;
   }
 
   // The compositor's report once `holds` is true of it, within 20 s.
@@ -1462,7 +1446,6 @@ class HostileCompositorTest : public HillsTest {
   }
 
   fuzz::HostileCompositor compositor;
-  long reports = 0;
 };
 
 // A compositor that reads nothing the program sends while it sends tens of

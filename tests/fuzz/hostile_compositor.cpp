@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -659,6 +660,26 @@ HostileCompositor StartHostileCompositor() {
     usleep(10000);
   }
   return compositor;
+}
+
+std::map<std::string, long> Report(HostileCompositor& compositor, bool withFrame) {
+  Tell(compositor, Command::Report, withFrame ? 1 : 0);
+  ++compositor.reports;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    std::map<std::string, long> report;
+    std::ifstream in(compositor.runtimeDir + "/report");
+    std::string name;
+    long value = 0;
+    while (in >> name >> value) {
+      report[name] = value;
+    }
+    if (report["reports"] >= compositor.reports) {
+      return report;
+    }
+    usleep(10000);
+  }
+  return {};
 }
 
 void Tell(const HostileCompositor& compositor, Command kind, std::uint8_t option, std::uint32_t word) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace fuzz {
@@ -27,6 +28,7 @@ struct HostileCompositor {
   int commands = -1;       // where commands go: kCommandBytes each
   std::string runtimeDir;  // XDG_RUNTIME_DIR for the client
   std::string socket;      // WAYLAND_DISPLAY for the client
+  long reports = 0;        // asked for so far
 };
 
 constexpr std::size_t kCommandBytes = 8;
@@ -49,5 +51,13 @@ enum class Command : std::uint8_t {
   Withhold = 14,  // option 1: first commits are not configured
 };
 void Tell(const HostileCompositor& compositor, Command kind, std::uint8_t option = 0, std::uint32_t word = 0);
+
+// What the client did by the time every command told before was done, by
+// name (acks, last_ack, last_configure, most_acks_between_commits, commits,
+// pings, pongs, last_ping, last_pong, errors, decoration_mode,
+// decorations_asked, keyboards): its report, asked for and waited for (up
+// to 20 s; empty if none came). With `withFrame`, the next frame's picture
+// follows in frame.ppm.
+std::map<std::string, long> Report(HostileCompositor& compositor, bool withFrame = false);
 
 }  // namespace fuzz

@@ -123,8 +123,9 @@ void Configure(std::int32_t width, std::int32_t height, const std::vector<std::u
   SendSurfaceConfigure(client.shellSurface, Serial());
 }
 
-// `count` configures (kind 0), pings (1) or both, sent while nothing the
-// client sends is read: the client's answers wait in the socket meanwhile.
+// `count` configures (kind 0), pings (1), both (2) or releases of every
+// buffer (3: the client may present again and again), sent while nothing
+// the client sends is read: its requests wait in the socket meanwhile.
 // Sent as the client reads them: the compositor's own buffer is flushed
 // whenever its socket has room again.
 void Burst(std::uint8_t kind, std::uint32_t count) {
@@ -133,15 +134,21 @@ void Burst(std::uint8_t kind, std::uint32_t count) {
   }
   const int fd = wl_client_get_fd(client.client);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (kind % 3 != 1) {
+    if (kind % 4 == 3) {
+      for (wl_resource* buffer : client.buffers) {
+        wl_buffer_send_release(buffer);
+      }
+      continue;
+    }
+    if (kind % 4 != 1) {
       Configure(0, 0, {});
     }
-    if (kind % 3 != 0 && client.windowManager != nullptr) {
+    if (kind % 4 != 0 && client.windowManager != nullptr) {
       counts.lastPing = Serial();
       ++counts.pings;
       xdg_wm_base_send_ping(client.windowManager, counts.lastPing);
     }
-    if (i % 32 == 31) {
+    if (i % 32 == 31 || kind % 4 == 3) {
       // Half of its 4 KB buffer at most: once the socket has room, all of it goes.
       wl_client_flush(client.client);
       pollfd out{fd, POLLOUT, 0};

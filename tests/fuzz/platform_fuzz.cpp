@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/hostile_compositor.h"
+#include "wayland/connection.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
 
@@ -624,6 +625,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       live += IsWindow(hwnd) ? 1 : 0;
     }
     w.live = live;
+    // The compositor breaks the connection only for a protocol error of the
+    // layer's (it is strict as real ones are), and libwayland only when the
+    // layer wrote more than its buffer holds: either is a fault.
+    Check(Compositor() == nullptr || !wayland::Lost(), "the connection to the compositor broke while it is still there");
   }
 
   // Give everything back: the last references must end every object.

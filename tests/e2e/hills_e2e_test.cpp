@@ -1675,6 +1675,23 @@ TEST_F(SwayTest, ShowsTheFramesAndEndsOnTheCompositorsCloseRequest) {
   ExpectCleanExit(2s);
 }
 
+// sway offers xdg-decoration: the borderless window asks it to leave the
+// decorations to the window (which draws none), and takes its answer (for a
+// tiled window sway keeps its own border, which this configuration makes
+// none), the frames showing on.
+TEST_F(SwayTest, TheBorderlessWindowAsksForItsOwnDecorations) {
+  auto env = Env();
+  env.push_back("WAYLAND_DEBUG=client");
+  program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, env, stderrPath);
+  ASSERT_GT(FrameOnOutput(), 0);
+  program->Signal(SIGTERM);
+  ASSERT_EQ(program->Wait(kExitBudget), std::optional<int>(0));
+  const std::regex asked(R"(-> zxdg_toplevel_decoration_v1@\d+\.set_mode\(1\))");
+  const auto lines = StderrLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, asked); }),
+            1);
+}
+
 // The virtual keyboard is the seat's only one: the program's window learns
 // of it when wtype starts, and is given keys a moment later. Escape is
 // pressed again (at most five times) until one reaches the window.

@@ -1396,7 +1396,7 @@ class HostileCompositorTest : public HillsTest {
  protected:
   void SetUp() override {
     HillsTest::SetUp();
-    compositor = fuzz::StartHostileCompositor();
+    compositor = fuzz::StartHostileCompositor(true);
     ASSERT_GT(compositor.pid, 0) << "the hostile compositor did not start";
   }
   void TearDown() override {
@@ -1550,7 +1550,7 @@ TEST_F(HostileCompositorTest, WithoutASeatTheFramesShowAndALaterSeatGivesKeys) {
 // A compositor that never configures the window: after 20 s, one line that
 // says so, and 5.
 TEST_F(HostileCompositorTest, NoConfigureInTwentySecondsIsOneLineAndFive) {
-  fuzz::Tell(compositor, fuzz::Command::Withhold, 1);
+  fuzz::Tell(compositor, fuzz::Command::Withhold, 255);
   Report();
   test::Process lone({Binary()}, Env(), stderrPath);
   EXPECT_EQ(lone.Wait(30s), std::optional<int>(5));

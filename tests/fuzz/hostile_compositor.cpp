@@ -79,7 +79,11 @@ std::string keymapText;
 std::string runtimeDirectory;
 Counts counts;
 wl_global* seatGlobal = nullptr;
-bool withholdConfigures = false;  // first commits go unanswered
+// How long first commits wait for their configure: 0 not at all, -1 for
+// ever (a tests' compositor only: the fuzz target's inputs must end).
+int withholdMilliseconds = 0;
+bool forTests = false;
+wl_event_source* lateConfigure = nullptr;
 bool dumpNextFrame = false;
 
 Surface* ShellSurfaceOf(const wl_resource* shellSurface) {
@@ -324,7 +328,7 @@ void Do(const std::uint8_t* c) {
       }
       break;
     case 14:  // first commits answered with a configure, or left unanswered
-      withholdConfigures = c[1] % 2 == 1;
+      withholdMilliseconds = c[1] == 0 ? 0 : (forTests && c[1] == 255 ? -1 : (c[1] % 200) * 10);
       break;
     default:  // the keyboard's repeat
       if (client.keyboard != nullptr && wl_resource_get_version(client.keyboard) >= 4) {
@@ -399,6 +403,26 @@ void Frame(wl_client* c, wl_resource* surface, std::uint32_t id) {
   }
 }
 void Region(wl_client*, wl_resource*, wl_resource*) {}
+void FirstConfigure(Surface& surface) {
+  wl_array states;
+  wl_array_init(&states);
+  wl_resource* toplevel = static_cast<wl_resource*>(wl_resource_get_user_data(surface.shellSurface));
+  if (toplevel != nullptr) {
+    xdg_toplevel_send_configure(toplevel, 0, 0, &states);
+  }
+  wl_array_release(&states);
+  SendSurfaceConfigure(surface.shellSurface, Serial());
+}
+
+// A configure held back for a while, sent to the newest surface if it still lacks one.
+int LateConfigure(void*) {
+  if (Surface* surface = ShellSurfaceOf(client.shellSurface); surface != nullptr && !surface->configured) {
+    FirstConfigure(*surface);
+    wl_display_flush_clients(display);
+  }
+  return 0;
+}
+
 void Commit(wl_client*, wl_resource* resource) {
   Surface& surface = *SurfaceOf(resource);
   if (surface.unmapping) {
@@ -422,15 +446,12 @@ void Commit(wl_client*, wl_resource* resource) {
       DumpFrame(surface.attached);
     }
   }
-  if (surface.shellSurface != nullptr && !surface.configured && !withholdConfigures) {
-    wl_array states;
-    wl_array_init(&states);
-    wl_resource* toplevel = static_cast<wl_resource*>(wl_resource_get_user_data(surface.shellSurface));
-    if (toplevel != nullptr) {
-      xdg_toplevel_send_configure(toplevel, 0, 0, &states);
+  if (surface.shellSurface != nullptr && !surface.configured) {
+    if (withholdMilliseconds == 0) {
+      FirstConfigure(surface);
+    } else if (withholdMilliseconds > 0) {
+      wl_event_source_timer_update(lateConfigure, withholdMilliseconds);
     }
-    wl_array_release(&states);
-    SendSurfaceConfigure(surface.shellSurface, Serial());
   }
   if (surface.attached != nullptr) {
     wl_buffer_send_release(surface.attached);
@@ -612,7 +633,8 @@ int OnCommands(int fd, std::uint32_t mask, void*) {
   return 0;
 }
 
-[[noreturn]] void Run(int commands, const std::string& runtimeDir) {
+[[noreturn]] void Run(int commands, const std::string& runtimeDir, bool tests) {
+  forTests = tests;
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // it goes with the fuzz target
   setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   runtimeDirectory = runtimeDir;
@@ -634,13 +656,14 @@ int OnCommands(int fd, std::uint32_t mask, void*) {
     std::free(text);
   }
   wl_event_loop_add_fd(wl_display_get_event_loop(display), commands, WL_EVENT_READABLE, OnCommands, nullptr);
+  lateConfigure = wl_event_loop_add_timer(wl_display_get_event_loop(display), LateConfigure, nullptr);
   wl_display_run(display);
   _exit(0);
 }
 
 }  // namespace
 
-HostileCompositor StartHostileCompositor() {
+HostileCompositor StartHostileCompositor(bool forTests) {
   HostileCompositor compositor;
   char directory[] = "/tmp/hills-hostile-XXXXXX";
   if (mkdtemp(directory) == nullptr) {
@@ -655,7 +678,7 @@ HostileCompositor StartHostileCompositor() {
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[1]);
-    Run(pipeFds[0], compositor.runtimeDir);
+    Run(pipeFds[0], compositor.runtimeDir, forTests);
   }
   close(pipeFds[0]);
   fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);

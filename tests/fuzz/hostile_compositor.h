@@ -7,7 +7,7 @@
 // size the file does not have), seats that gain and lose their keyboard,
 // releases of buffers that are not busy; configures or pings by the
 // thousand while it reads nothing the client sends; a seat that goes or
-// comes; first commits left unconfigured. It is strict where real ones are
+// comes; first commits configured late (or, for tests, never). It is strict where real ones are
 // (a buffer before a configure is answered, an answer to no configure: a
 // protocol error), offers xdg-decoration, and on a command writes what the
 // client did to `report` in its runtime directory (and the next frame's
@@ -33,8 +33,10 @@ struct HostileCompositor {
 
 constexpr std::size_t kCommandBytes = 8;
 
-// Starts one; its pid -1 when it could not.
-HostileCompositor StartHostileCompositor();
+// Starts one; its pid -1 when it could not. One `forTests` may withhold
+// configures for good (the fuzz target's may only delay them, as its
+// inputs must end in a few seconds).
+HostileCompositor StartHostileCompositor(bool forTests = false);
 // Has it do `count` commands, read from `bytes` (kCommandBytes each).
 void Tell(const HostileCompositor& compositor, const std::uint8_t* bytes, std::size_t count);
 
@@ -48,7 +50,7 @@ enum class Command : std::uint8_t {
   Burst = 11,   // option 0 configures, 1 pings, 2 both, 3 releases of every buffer; word of each
   Report = 12,  // option 1: and the next frame's picture
   Seat = 13,    // option 0 the seat goes, 1 it comes
-  Withhold = 14,  // option 1: first commits are not configured
+  Withhold = 14,  // first commits configured: option 0 at once, 255 never (for tests), else option % 200 × 10 ms late
 };
 void Tell(const HostileCompositor& compositor, Command kind, std::uint8_t option = 0, std::uint32_t word = 0);
 

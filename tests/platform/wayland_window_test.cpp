@@ -22,7 +22,7 @@ fuzz::HostileCompositor* compositor = nullptr;
 class CompositorEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    compositor = new fuzz::HostileCompositor(fuzz::StartHostileCompositor());
+    compositor = new fuzz::HostileCompositor(fuzz::StartHostileCompositor(true));
     ASSERT_GT(compositor->pid, 0) << "the hostile compositor did not start";
     setenv("XDG_RUNTIME_DIR", compositor->runtimeDir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", compositor->socket.c_str(), 1);
@@ -121,7 +121,7 @@ TEST_F(WaylandWindowTest, AReshownWindowAttachesNoBufferBeforeItsConfigure) {
   const long first = FramesUntilCommitted(0)["commits"];
   ASSERT_GT(first, 0) << "no frame committed";
 
-  fuzz::Tell(*compositor, fuzz::Command::Withhold, 1);
+  fuzz::Tell(*compositor, fuzz::Command::Withhold, 255);
   Report();
   ShowWindow(window, SW_HIDE);
   ShowWindow(window, SW_SHOW);  // waits for the configure, which does not come

@@ -1370,13 +1370,12 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatShowsTheFrames) {
             attached.insert(m[2]);
           } else if (line.find(".release()") != std::string::npos) {
             const auto at = line.find("wl_buffer@");
-            shown = shown || (at != std::string::npos &&
-                              attached.contains(line.substr(at + 10, line.find('.', at) - at - 10)));
+            shown = shown ||
+                    (at != std::string::npos && attached.contains(line.substr(at + 10, line.find('.', at) - at - 10)));
           }
         }
       }
-      ASSERT_TRUE(shown) << "no frame taken by the compositor; exit: "
-                         << testing::PrintToString(program->Wait(0ms));
+      ASSERT_TRUE(shown) << "no frame taken by the compositor; exit: " << testing::PrintToString(program->Wait(0ms));
       program->Signal(SIGTERM);
       EXPECT_EQ(program->Wait(kExitBudget), std::optional<int>(0));
       for (const std::string& line : StderrLines()) {
@@ -1508,10 +1507,10 @@ TEST_F(HillsTest, WaylandSocketsCompositorThatFailsIsNamedByItsDescriptor) {
       close(ends[0]);
     }
     const std::string why = answers ? "does not answer" : "went away";
-    EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: cannot open a window: the Wayland compositor of "
-                                                      "WAYLAND_SOCKET=" +
-                                                      fd + " " + why +
-                                                      (answers ? "" : " while the window was being made")});
+    EXPECT_EQ(StderrLines(),
+              std::vector<std::string>{"hills: cannot open a window: the Wayland compositor of "
+                                       "WAYLAND_SOCKET=" +
+                                       fd + " " + why + (answers ? "" : " while the window was being made")});
   }
 }
 
@@ -1555,8 +1554,7 @@ TEST_F(HostileCompositorTest, NoConfigureInTwentySecondsIsOneLineAndFive) {
   test::Process lone({Binary()}, Env(), stderrPath);
   EXPECT_EQ(lone.Wait(30s), std::optional<int>(5));
   EXPECT_EQ(StderrLines(), std::vector<std::string>{"hills: cannot open a window: the Wayland compositor " +
-                                                    compositor.socket +
-                                                    " sent no configure for the window in 20 s"});
+                                                    compositor.socket + " sent no configure for the window in 20 s"});
   EXPECT_EQ(Report()["errors"], 0);
 }
 
@@ -1688,8 +1686,8 @@ TEST_F(SwayTest, TheBorderlessWindowAsksForItsOwnDecorations) {
   ASSERT_EQ(program->Wait(kExitBudget), std::optional<int>(0));
   const std::regex asked(R"(-> zxdg_toplevel_decoration_v1@\d+\.set_mode\(1\))");
   const auto lines = StderrLines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, asked); }),
-            1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, asked); }), 1);
 }
 
 // The virtual keyboard is the seat's only one: the program's window learns

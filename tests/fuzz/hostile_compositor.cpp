@@ -171,9 +171,9 @@ void Report() {
     std::ofstream out(path + ".new");
     out << "reports " << counts.reports << "\nacks " << counts.acks << "\nlast_ack " << counts.lastAck
         << "\nlast_configure " << counts.lastConfigure << "\nmost_acks_between_commits "
-        << counts.mostAcksBetweenCommits << "\ncommits " << counts.commits << "\npings " << counts.pings
-        << "\npongs " << counts.pongs << "\nlast_ping " << counts.lastPing << "\nlast_pong " << counts.lastPong
-        << "\nerrors " << counts.errors << "\ndecoration_mode " << counts.decorationMode << "\ndecorations_asked "
+        << counts.mostAcksBetweenCommits << "\ncommits " << counts.commits << "\npings " << counts.pings << "\npongs "
+        << counts.pongs << "\nlast_ping " << counts.lastPing << "\nlast_pong " << counts.lastPong << "\nerrors "
+        << counts.errors << "\ndecoration_mode " << counts.decorationMode << "\ndecorations_asked "
         << counts.decorationsAsked << "\nkeyboards " << (client.keyboard != nullptr ? 1 : 0) << "\n";
   }
   std::rename((path + ".new").c_str(), path.c_str());

@@ -628,7 +628,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The compositor breaks the connection only for a protocol error of the
     // layer's (it is strict as real ones are), and libwayland only when the
     // layer wrote more than its buffer holds: either is a fault.
-    Check(Compositor() == nullptr || !wayland::Lost(), "the connection to the compositor broke while it is still there");
+    Check(Compositor() == nullptr || !wayland::Lost(),
+          "the connection to the compositor broke while it is still there");
   }
 
   // Give everything back: the last references must end every object.

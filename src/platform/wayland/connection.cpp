@@ -83,8 +83,8 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
     seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
     wl_seat_add_listener(seat, &kSeatListener, nullptr);
   } else if (decorations == nullptr && std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
-    decorations = static_cast<zxdg_decoration_manager_v1*>(
-        wl_registry_bind(r, name, &zxdg_decoration_manager_v1_interface, 1));
+    decorations =
+        static_cast<zxdg_decoration_manager_v1*>(wl_registry_bind(r, name, &zxdg_decoration_manager_v1_interface, 1));
   }
 }
 void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}

@@ -30,8 +30,8 @@ wl_display* Display();
 wl_compositor* Compositor();
 xdg_wm_base* WindowManager();
 wl_shm* SharedMemory();
-wl_seat* Seat();  // null while the compositor offers none
-std::uint32_t SeatCapabilities();  // the seat's, as it last said (WL_SEAT_CAPABILITY_*)
+wl_seat* Seat();                                  // null while the compositor offers none
+std::uint32_t SeatCapabilities();                 // the seat's, as it last said (WL_SEAT_CAPABILITY_*)
 zxdg_decoration_manager_v1* DecorationManager();  // null where not offered
 // True once the connection broke (the compositor went away, or ended it).
 bool Lost();

@@ -333,7 +333,7 @@ void AskDecorations(WaylandWindow& w, bool borderless) {
   }
   w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(DecorationManager(), w.toplevel);
   zxdg_toplevel_decoration_v1_set_mode(w.decoration, borderless ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
-                                                                 : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+                                                                : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
 }
 
 }  // namespace

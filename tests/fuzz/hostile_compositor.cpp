@@ -451,6 +451,7 @@ void Commit(wl_client*, wl_resource* resource) {
       FirstConfigure(surface);
     } else if (withholdMilliseconds > 0) {
       wl_event_source_timer_update(lateConfigure, withholdMilliseconds);
+      withholdMilliseconds = 0;  // once: the surfaces after it are answered at once
     }
   }
   if (surface.attached != nullptr) {

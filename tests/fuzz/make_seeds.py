@@ -5,7 +5,8 @@ release, and what a hostile client does to the window). Each call's
 arguments are zero bytes, the common choices, after the first ones a seed
 gives (an op with its first bytes, as a tuple); the fuzzer's trace
 (FUZZ_TRACE) says where each call's arguments end, so that the next call
-starts there. Needs DISPLAY. Usage: make_seeds.py FUZZER"""
+starts there. Needs DISPLAY; the Wayland seeds are made under the fuzz
+target's own compositor. Usage: make_seeds.py FUZZER"""
 import os
 import re
 import subprocess
@@ -21,11 +22,23 @@ SEEDS = {
                 12, (23, [6, 1, 0, 0]), 16, 16, 7, 13],
 }
 
+# Under the hostile compositor (HILLS_FUZZ_WAYLAND): a program's frames
+# while the compositor, reading nothing meanwhile, sends twenty thousand
+# configures and pings, ten thousand releases of every buffer, forty
+# thousand pings; then a late first configure for a window made afresh.
+WAYLAND_SEEDS = {
+    "wayland-bursts": [10, 12, 0, 2, 3, 6, 7, (22, [0, 11, 2, 0, 0, 0x20, 0x4E, 0, 0]), 16, 7, 7,
+                       (22, [0, 11, 3, 0, 0, 0x10, 0x27, 0, 0]), 16, 7, 7, (22, [0, 11, 1, 0, 0, 0x40, 0x9C, 0, 0]),
+                       16, 7, (22, [0, 14, 20, 0, 0, 0, 0, 0, 0]), 12, 16, 7, 13],
+}
+
+ENV = dict(os.environ)
+
 
 def steps(fuzzer, data):
     with open("/tmp/hills-seed.bin", "wb") as f:
         f.write(data)
-    err = subprocess.run([fuzzer, "/tmp/hills-seed.bin"], env=dict(os.environ, FUZZ_TRACE="1"),
+    err = subprocess.run([fuzzer, "/tmp/hills-seed.bin"], env=dict(ENV, FUZZ_TRACE="1"),
                          capture_output=True, text=True).stderr
     return [int(m.group(1)) for m in re.finditer(r"step \d+ at (\d+):", err)]
 
@@ -45,5 +58,10 @@ def build(fuzzer, ops):
 
 here = os.path.dirname(os.path.abspath(__file__))
 for name, ops in SEEDS.items():
+    with open(os.path.join(here, "seeds", name), "wb") as out:
+        out.write(build(sys.argv[1], ops))
+ENV = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+ENV["HILLS_FUZZ_WAYLAND"] = "1"
+for name, ops in WAYLAND_SEEDS.items():
     with open(os.path.join(here, "seeds", name), "wb") as out:
         out.write(build(sys.argv[1], ops))

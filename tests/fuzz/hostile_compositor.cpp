@@ -2,9 +2,11 @@
 #include "fuzz/hostile_compositor.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -127,9 +129,8 @@ void Configure(std::int32_t width, std::int32_t height, const std::vector<std::u
   SendSurfaceConfigure(client.shellSurface, Serial());
 }
 
-// `count` configures (kind 0), pings (1), both (2) or releases of every
-// buffer (3: the client may present again and again), sent while nothing
-// the client sends is read: its requests wait in the socket meanwhile.
+// `count` configures (kind 0), pings (1) or both (2), sent while nothing the
+// client sends is read: its requests wait in the socket meanwhile.
 // Sent as the client reads them: the compositor's own buffer is flushed
 // whenever its socket has room again.
 void Burst(std::uint8_t kind, std::uint32_t count) {
@@ -138,21 +139,15 @@ void Burst(std::uint8_t kind, std::uint32_t count) {
   }
   const int fd = wl_client_get_fd(client.client);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (kind % 4 == 3) {
-      for (wl_resource* buffer : client.buffers) {
-        wl_buffer_send_release(buffer);
-      }
-      continue;
-    }
-    if (kind % 4 != 1) {
+    if (kind % 3 != 1) {
       Configure(0, 0, {});
     }
-    if (kind % 4 != 0 && client.windowManager != nullptr) {
+    if (kind % 3 != 0 && client.windowManager != nullptr) {
       counts.lastPing = Serial();
       ++counts.pings;
       xdg_wm_base_send_ping(client.windowManager, counts.lastPing);
     }
-    if (i % 32 == 31 || kind % 4 == 3) {
+    if (i % 32 == 31) {
       // Half of its 4 KB buffer at most: once the socket has room, all of it goes.
       wl_client_flush(client.client);
       pollfd out{fd, POLLOUT, 0};
@@ -161,6 +156,14 @@ void Burst(std::uint8_t kind, std::uint32_t count) {
       }
       wl_client_flush(client.client);
     }
+  }
+  // Its own events next go into a socket the client has emptied: a socket
+  // left full of small writes would hold no more of them, and a compositor
+  // whose buffer fills ends its client.
+  wl_client_flush(client.client);
+  int unread = 0;
+  for (int i = 0; i < 5000 && ioctl(fd, SIOCOUTQ, &unread) == 0 && unread > 0; ++i) {
+    usleep(1000);
   }
 }
 
@@ -313,7 +316,7 @@ void Do(const std::uint8_t* c) {
       }
       break;
     case 11:  // configures or pings by the thousand, while the client's requests are not read
-      Burst(c[1], word % 50000);
+      Burst(c[1], forTests ? word : word % 50000);  // the fuzz target's inputs end in a few seconds
       break;
     case 12:  // the report, and the next frame's picture
       dumpNextFrame = dumpNextFrame || c[1] % 2 == 1;

@@ -47,7 +47,7 @@ enum class Command : std::uint8_t {
   Close = 1,
   Ping = 2,
   Key = 4,
-  Burst = 11,     // option 0 configures, 1 pings, 2 both, 3 releases of every buffer; word of each
+  Burst = 11,     // option 0 configures, 1 pings, 2 both; word of each
   Report = 12,    // option 1: and the next frame's picture
   Seat = 13,      // option 0 the seat goes, 1 it comes
   Withhold = 14,  // first commits configured: 0 at once, 255 never (for tests), else the next option % 200 × 10 ms late

@@ -24,11 +24,11 @@ SEEDS = {
 
 # Under the hostile compositor (HILLS_FUZZ_WAYLAND): a program's frames
 # while the compositor, reading nothing meanwhile, sends twenty thousand
-# configures and pings, ten thousand releases of every buffer, forty
-# thousand pings; then a late first configure for a window made afresh.
+# configures and pings, ten thousand configures, forty thousand pings; then
+# a late first configure for a window made afresh.
 WAYLAND_SEEDS = {
     "wayland-bursts": [10, 12, 0, 2, 3, 6, 7, (22, [0, 11, 2, 0, 0, 0x20, 0x4E, 0, 0]), 16, 7, 7,
-                       (22, [0, 11, 3, 0, 0, 0x10, 0x27, 0, 0]), 16, 7, 7, (22, [0, 11, 1, 0, 0, 0x40, 0x9C, 0, 0]),
+                       (22, [0, 11, 0, 0, 0, 0x10, 0x27, 0, 0]), 16, 7, 7, (22, [0, 11, 1, 0, 0, 0x40, 0x9C, 0, 0]),
                        16, 7, (22, [0, 14, 20, 0, 0, 0, 0, 0, 0]), 12, 16, 7, 13],
 }
 

@@ -1220,6 +1220,54 @@ TEST_F(RefusedOnceTest, TriesAgainAndShowsTheFrames) {
   ExpectCleanExit();
 }
 
+namespace {
+
+// One message of libwayland's trace of a client (WAYLAND_DEBUG=client): a
+// request the client sent ("->") or an event it received, on object `id` of
+// `interface`, with its arguments as written. libwayland 1.21 (Debian 12)
+// writes
+//   [1234567.890]  -> wl_surface@3.attach(wl_buffer@11, 0, 0)
+//   [1234567.891] wl_buffer@11.release()
+// and 1.23 (Debian 13) names objects with '#' and puts the event queue's
+// name (when it has one) before the arrow, and "discarded" before an event
+// for an object the client has let go of:
+//   [1234567.890] {Default Queue}  -> wl_surface#3.attach(wl_buffer#11, 0, 0)
+//   [1234567.891] {Default Queue} discarded wl_buffer#11.release()
+struct TracedMessage {
+  bool sent = false;
+  std::string interface;
+  std::string id;
+  std::string name;
+  std::vector<std::string> arguments;
+};
+
+std::optional<TracedMessage> ReadTracedMessage(const std::string& line) {
+  static const std::regex message(
+      R"(^\[ *[0-9]+\.[0-9]+\] (?:\{[^}]*\} )?( -> )?(?:discarded )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)\.([A-Za-z0-9_]+)\((.*)\)$)");
+  std::smatch m;
+  if (!std::regex_match(line, m, message)) {
+    return std::nullopt;
+  }
+  TracedMessage traced{m[1].matched, m[2], m[3], m[4], {}};
+  const std::string arguments = m[5];
+  for (std::size_t at = 0; !arguments.empty() && at != std::string::npos;) {
+    const std::size_t comma = arguments.find(", ", at);
+    traced.arguments.push_back(arguments.substr(at, comma == std::string::npos ? comma : comma - at));
+    at = comma == std::string::npos ? comma : comma + 2;
+  }
+  return traced;
+}
+
+// The number of the object of `interface` that an argument names ("wl_buffer@11",
+// "new id wl_buffer#11"), or "" if it names none.
+std::string ObjectOf(const std::string& argument, const std::string& interface) {
+  static const std::regex object(R"(^(?:new id )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)$)");
+  std::smatch m;
+  return std::regex_match(argument, m, object) && m[1] == interface ? std::string(m[2]) : std::string();
+}
+
+}  // namespace
+
 // ---- Wayland: weston nested in the X server, the program on its own socket ----
 
 // A compositor's runtime directory, of this test process's own (mode 0700).
@@ -1347,7 +1395,6 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatShowsTheFrames) {
         {"XDG_RUNTIME_DIR=" + runtimeDir});
     ASSERT_NE(AwaitEntry(runtimeDir, [&socket](const std::string& name) { return name == socket; }), "");
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
-    const std::regex attach(R"(-> wl_surface@(\d+)\.attach\(wl_buffer@(\d+),)");
     for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
              {"WAYLAND_DISPLAY=" + socket, runtime},
              {"SDL_VIDEODRIVER=wayland", runtime},
@@ -1364,14 +1411,12 @@ TEST_F(HillsTest, WaylandCompositorWithoutASeatShowsTheFrames) {
       while (!shown && program->Running() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(50ms);
         std::set<std::string> attached;
-        std::smatch m;
         for (const std::string& line : StderrLines()) {
-          if (std::regex_search(line, m, attach)) {
-            attached.insert(m[2]);
-          } else if (line.find(".release()") != std::string::npos) {
-            const auto at = line.find("wl_buffer@");
-            shown = shown ||
-                    (at != std::string::npos && attached.contains(line.substr(at + 10, line.find('.', at) - at - 10)));
+          const auto m = ReadTracedMessage(line);
+          if (m && m->sent && m->interface == "wl_surface" && m->name == "attach" && !m->arguments.empty()) {
+            attached.insert(ObjectOf(m->arguments[0], "wl_buffer"));
+          } else if (m && !m->sent && m->interface == "wl_buffer" && m->name == "release") {
+            shown = shown || attached.contains(m->id);
           }
         }
       }
@@ -1684,10 +1729,14 @@ TEST_F(SwayTest, TheBorderlessWindowAsksForItsOwnDecorations) {
   ASSERT_GT(FrameOnOutput(), 0);
   program->Signal(SIGTERM);
   ASSERT_EQ(program->Wait(kExitBudget), std::optional<int>(0));
-  const std::regex asked(R"(-> zxdg_toplevel_decoration_v1@\d+\.set_mode\(1\))");
   const auto lines = StderrLines();
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, asked); }), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            const auto m = ReadTracedMessage(line);
+                            return m && m->sent && m->interface == "zxdg_toplevel_decoration_v1" &&
+                                   m->name == "set_mode" && m->arguments == std::vector<std::string>{"1"};
+                          }),
+            1);
 }
 
 // The virtual keyboard is the seat's only one: the program's window learns
@@ -1763,50 +1812,6 @@ TEST_F(SwayTest, WaylandSocketOnAStandardDescriptorKeepsTheLineOnStderr) {
 }
 
 namespace {
-
-// One message of libwayland's trace of a client (WAYLAND_DEBUG=client): a
-// request the client sent ("->") or an event it received, on object `id` of
-// `interface`, with its arguments as written. libwayland 1.21 (Debian 12)
-// writes
-//   [1234567.890]  -> wl_surface@3.attach(wl_buffer@11, 0, 0)
-//   [1234567.891] wl_buffer@11.release()
-// and 1.23 (Debian 13) names objects with '#' and puts the event queue's
-// name (when it has one) before the arrow, and "discarded" before an event
-// for an object the client has let go of:
-//   [1234567.890] {Default Queue}  -> wl_surface#3.attach(wl_buffer#11, 0, 0)
-//   [1234567.891] {Default Queue} discarded wl_buffer#11.release()
-struct TracedMessage {
-  bool sent = false;
-  std::string interface;
-  std::string id;
-  std::string name;
-  std::vector<std::string> arguments;
-};
-
-std::optional<TracedMessage> ReadTracedMessage(const std::string& line) {
-  static const std::regex message(
-      R"(^\[ *[0-9]+\.[0-9]+\] (?:\{[^}]*\} )?( -> )?(?:discarded )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)\.([A-Za-z0-9_]+)\((.*)\)$)");
-  std::smatch m;
-  if (!std::regex_match(line, m, message)) {
-    return std::nullopt;
-  }
-  TracedMessage traced{m[1].matched, m[2], m[3], m[4], {}};
-  const std::string arguments = m[5];
-  for (std::size_t at = 0; !arguments.empty() && at != std::string::npos;) {
-    const std::size_t comma = arguments.find(", ", at);
-    traced.arguments.push_back(arguments.substr(at, comma == std::string::npos ? comma : comma - at));
-    at = comma == std::string::npos ? comma : comma + 2;
-  }
-  return traced;
-}
-
-// The number of the object of `interface` that an argument names ("wl_buffer@11",
-// "new id wl_buffer#11"), or "" if it names none.
-std::string ObjectOf(const std::string& argument, const std::string& interface) {
-  static const std::regex object(R"(^(?:new id )?([A-Za-z_][A-Za-z0-9_]*)[@#]([0-9]+)$)");
-  std::smatch m;
-  return std::regex_match(argument, m, object) && m[1] == interface ? std::string(m[2]) : std::string();
-}
 
 // The trace read as both releases' libwayland writes it; lines that are no
 // message (the program's own, or another library's) are none.

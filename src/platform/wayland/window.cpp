@@ -23,6 +23,7 @@
 #include "wayland/connection.h"
 #include "wayland/present_queue.h"
 #include "windowing/event_ring.h"
+#include "windowing/keysyms.h"
 
 namespace wayland {
 
@@ -176,24 +177,24 @@ std::uint8_t ModifiersNow() {
   return modifiers;
 }
 
-// The letter the layout puts on `code` at its first level, upper case, or 0.
-char LetterOf(std::uint32_t code) {
+// What the keymap puts on `code` at the first two levels of the layout in
+// use.
+windowing::KeySyms SymsOf(std::uint32_t code) {
+  windowing::KeySyms syms;
   if (keyboard->keymap == nullptr) {
-    return 0;
+    return syms;
   }
-  const xkb_keysym_t* syms = nullptr;
-  const xkb_layout_index_t layout =
-      keyboard->state != nullptr ? xkb_state_key_get_layout(keyboard->state, code + 8) : 0;
-  const int count =
-      xkb_keymap_key_get_syms_by_level(keyboard->keymap, code + 8, layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &syms);
-  if (count < 1) {
-    return 0;
-  }
-  const xkb_keysym_t sym = syms[0];
-  if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) {
-    return static_cast<char>(sym - XKB_KEY_a + 'A');
-  }
-  return sym >= XKB_KEY_A && sym <= XKB_KEY_Z ? static_cast<char>(sym) : 0;
+  const xkb_keycode_t key = code + 8;
+  const xkb_layout_index_t layout = keyboard->state != nullptr ? xkb_state_key_get_layout(keyboard->state, key) : 0;
+  const auto level = [&](xkb_level_index_t index) -> std::uint32_t {
+    const xkb_keysym_t* found = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(keyboard->keymap, key, layout == XKB_LAYOUT_INVALID ? 0 : layout,
+                                                       index, &found);
+    return count == 1 ? found[0] : 0;
+  };
+  syms.plain = level(0);
+  syms.shifted = level(1);
+  return syms;
 }
 
 void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
@@ -206,7 +207,7 @@ void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, 
   windowing::KeyEvent& key = event.key;
   key.code = code;
   key.down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-  key.letter = LetterOf(code);
+  key.syms = SymsOf(code);
   if (code < keyboard->down.size()) {
     key.repeat = key.down && keyboard->down[code];
     keyboard->down[code] = key.down;
@@ -214,15 +215,9 @@ void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, 
   // The compositor's modifiers event follows a modifier key's own event:
   // the modifiers after it are this key's change on those before.
   std::uint8_t modifiers = ModifiersNow();
-  const auto set = [&](std::uint8_t bit) {
-    modifiers = static_cast<std::uint8_t>(key.down ? modifiers | bit : modifiers & ~bit);
-  };
-  if (code == 42 || code == 54) {
-    set(windowing::kShift);
-  } else if (code == 29 || code == 97) {
-    set(windowing::kControl);
-  } else if (code == 56 || code == 100) {
-    set(windowing::kAlt);
+  const std::uint8_t changed = windowing::ModifierOfKeysym(key.syms.plain);
+  if (changed != 0 && changed != windowing::kCapsLock) {
+    modifiers = static_cast<std::uint8_t>(key.down ? modifiers | changed : modifiers & ~changed);
   }
   key.modifiers = modifiers;
   events.Push(event);

@@ -1,7 +1,10 @@
-// Virtual keys and scan codes of the keys, by their Linux input codes. The key-message
-// parameter carries, as on the platform: the repeat count (bits 0-15), the
-// set-1 scan code (16-23), the extended-key flag (24), Alt held (29), the
-// key's previous state (30) and the transition (31).
+// Virtual keys from what the keymap puts on a key, as a keyboard layout makes
+// them: the keysym first (Escape, letters, digits, function, editing and
+// keypad keys), the key's place only where its keysyms have no virtual key.
+// The scan code is the physical key's, by its Linux input code. The
+// key-message parameter carries, as on the platform: the repeat count (bits
+// 0-15), the set-1 scan code (16-23), the extended-key flag (24), Alt held
+// (29), the key's previous state (30) and the transition (31).
 #include "win32/keyboard.h"
 
 #include <cstdint>
@@ -52,6 +55,12 @@ constexpr WORD VK_OEM_4 = 0xDB;
 constexpr WORD VK_OEM_5 = 0xDC;
 constexpr WORD VK_OEM_6 = 0xDD;
 constexpr WORD VK_OEM_7 = 0xDE;
+constexpr WORD VK_OEM_102 = 0xE2;
+constexpr WORD VK_CANCEL = 0x03;
+constexpr WORD VK_CLEAR = 0x0C;
+constexpr WORD VK_EXECUTE = 0x2B;
+constexpr WORD VK_HELP = 0x2F;
+constexpr WORD VK_SEPARATOR = 0x6C;
 
 struct KeyInfo {
   std::uint32_t code;  // Linux's input code of the key
@@ -113,7 +122,128 @@ constexpr KeyInfo kKeys[] = {
     {109, VK_NEXT, 0x51, true},      {110, VK_INSERT, 0x52, true},
     {111, VK_DELETE, 0x53, true},    {125, VK_LWIN, 0x5B, true},
     {126, VK_RWIN, 0x5C, true},      {127, VK_APPS, 0x5D, true},
+    {86, VK_OEM_102, 0x56, false},
 };
+
+// The virtual key of the keysym `sym`, or 0. Punctuation follows the US
+// layout's keys by their unshifted keysym (and '+', which is VK_OEM_PLUS on
+// every layout); keysyms of other scripts have none, and their keys keep
+// the virtual key of their place.
+WORD VirtualKeyOfKeysym(std::uint32_t sym) {
+  if (sym >= 'a' && sym <= 'z') {
+    return static_cast<WORD>(sym - 'a' + 'A');
+  }
+  if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9')) {
+    return static_cast<WORD>(sym);
+  }
+  if (sym >= 0xFFBE && sym <= 0xFFD5) {  // F1 to F24
+    return static_cast<WORD>(VK_F1 + (sym - 0xFFBE));
+  }
+  if (sym >= 0xFFB0 && sym <= 0xFFB9) {  // KP_0 to KP_9
+    return static_cast<WORD>(VK_NUMPAD0 + (sym - 0xFFB0));
+  }
+  struct Named {
+    std::uint32_t sym;
+    WORD virtualKey;
+  };
+  constexpr Named kNamed[] = {
+      {0x20, VK_SPACE},        // space
+      {0x27, VK_OEM_7},        // apostrophe
+      {0x2B, VK_OEM_PLUS},     // plus
+      {0x2C, VK_OEM_COMMA},    // comma
+      {0x2D, VK_OEM_MINUS},    // minus
+      {0x2E, VK_OEM_PERIOD},   // period
+      {0x2F, VK_OEM_2},        // slash
+      {0x3B, VK_OEM_1},        // semicolon
+      {0x3D, VK_OEM_PLUS},     // equal
+      {0x5B, VK_OEM_4},        // bracketleft
+      {0x5C, VK_OEM_5},        // backslash
+      {0x5D, VK_OEM_6},        // bracketright
+      {0x60, VK_OEM_3},        // grave
+      {0xFE03, VK_MENU},       // ISO_Level3_Shift (AltGr)
+      {0xFE20, VK_TAB},        // ISO_Left_Tab (Shift+Tab)
+      {0xFF08, VK_BACK},       // BackSpace
+      {0xFF09, VK_TAB},        // Tab
+      {0xFF0B, VK_CLEAR},      // Clear
+      {0xFF0D, VK_RETURN},     // Return
+      {0xFF13, VK_PAUSE},      // Pause
+      {0xFF14, VK_SCROLL},     // Scroll_Lock
+      {0xFF15, VK_SNAPSHOT},   // Sys_Req
+      {0xFF1B, VK_ESCAPE},     // Escape
+      {0xFF50, VK_HOME},       // Home
+      {0xFF51, VK_LEFT},       // Left
+      {0xFF52, VK_UP},         // Up
+      {0xFF53, VK_RIGHT},      // Right
+      {0xFF54, VK_DOWN},       // Down
+      {0xFF55, VK_PRIOR},      // Prior (Page Up)
+      {0xFF56, VK_NEXT},       // Next (Page Down)
+      {0xFF57, VK_END},        // End
+      {0xFF58, VK_CLEAR},      // Begin
+      {0xFF61, VK_SNAPSHOT},   // Print
+      {0xFF62, VK_EXECUTE},    // Execute
+      {0xFF63, VK_INSERT},     // Insert
+      {0xFF67, VK_APPS},       // Menu
+      {0xFF6A, VK_HELP},       // Help
+      {0xFF6B, VK_CANCEL},     // Break
+      {0xFF7F, VK_NUMLOCK},    // Num_Lock
+      {0xFF80, VK_SPACE},      // KP_Space
+      {0xFF89, VK_TAB},        // KP_Tab
+      {0xFF8D, VK_RETURN},     // KP_Enter
+      {0xFF95, VK_HOME},       // KP_Home
+      {0xFF96, VK_LEFT},       // KP_Left
+      {0xFF97, VK_UP},         // KP_Up
+      {0xFF98, VK_RIGHT},      // KP_Right
+      {0xFF99, VK_DOWN},       // KP_Down
+      {0xFF9A, VK_PRIOR},      // KP_Prior
+      {0xFF9B, VK_NEXT},       // KP_Next
+      {0xFF9C, VK_END},        // KP_End
+      {0xFF9D, VK_CLEAR},      // KP_Begin
+      {0xFF9E, VK_INSERT},     // KP_Insert
+      {0xFF9F, VK_DELETE},     // KP_Delete
+      {0xFFAA, VK_MULTIPLY},   // KP_Multiply
+      {0xFFAB, VK_ADD},        // KP_Add
+      {0xFFAC, VK_SEPARATOR},  // KP_Separator
+      {0xFFAD, VK_SUBTRACT},   // KP_Subtract
+      {0xFFAE, VK_DECIMAL},    // KP_Decimal
+      {0xFFAF, VK_DIVIDE},     // KP_Divide
+      {0xFFE1, VK_SHIFT},      // Shift_L
+      {0xFFE2, VK_SHIFT},      // Shift_R
+      {0xFFE3, VK_CONTROL},    // Control_L
+      {0xFFE4, VK_CONTROL},    // Control_R
+      {0xFFE5, VK_CAPITAL},    // Caps_Lock
+      {0xFFE6, VK_CAPITAL},    // Shift_Lock
+      {0xFFE7, VK_MENU},       // Meta_L
+      {0xFFE8, VK_MENU},       // Meta_R
+      {0xFFE9, VK_MENU},       // Alt_L
+      {0xFFEA, VK_MENU},       // Alt_R
+      {0xFFEB, VK_LWIN},       // Super_L
+      {0xFFEC, VK_RWIN},       // Super_R
+      {0xFFFF, VK_DELETE},     // Delete
+  };
+  for (const Named& n : kNamed) {
+    if (n.sym == sym) {
+      return n.virtualKey;
+    }
+  }
+  return 0;
+}
+
+// True for the keysyms of the keypad's digits and decimal point, which a
+// keypad key has at its NumLock level.
+bool KeypadDigit(std::uint32_t sym) { return (sym >= 0xFFB0 && sym <= 0xFFB9) || sym == 0xFFAE || sym == 0xFFAC; }
+
+// The virtual key of a key the keymap gives `syms`: its unshifted keysym's
+// (a keypad key's digit, whatever NumLock says), else its shifted one's
+// (the digits of a layout that puts punctuation first), else 0.
+WORD VirtualKeyOf(const windowing::KeySyms& syms) {
+  if (KeypadDigit(syms.shifted)) {
+    return VirtualKeyOfKeysym(syms.shifted);
+  }
+  if (const WORD plain = VirtualKeyOfKeysym(syms.plain); plain != 0) {
+    return plain;
+  }
+  return VirtualKeyOfKeysym(syms.shifted);
+}
 
 const KeyInfo* FindCode(std::uint32_t code) {
   for (const KeyInfo& key : kKeys) {
@@ -127,20 +257,19 @@ const KeyInfo* FindCode(std::uint32_t code) {
 // The modifiers the last key event left.
 constinit std::uint8_t modifiersNow = 0;
 
-// The message and its parameter for `key`; `letter` is the virtual key of
-// the letter the layout puts on it, if any.
-void Compose(const KeyInfo& key, WPARAM letter, bool down, bool repeat, bool altHeld, UINT& message, WPARAM& virtualKey,
+// The message and its parameter for a key the keymap makes `mapped` (0:
+// none), whose physical key is `key` (null: one the table lacks, scan code 0).
+void Compose(const KeyInfo* key, WORD mapped, bool down, bool repeat, bool altHeld, UINT& message, WPARAM& virtualKey,
              LPARAM& lParam) {
-  // Letters follow the keyboard layout, as the platform's virtual keys do.
-  virtualKey = letter != 0 ? letter : key.virtualKey;
-  const bool alt = altHeld || key.virtualKey == VK_MENU;
+  virtualKey = mapped != 0 ? mapped : key->virtualKey;
+  const bool alt = altHeld || virtualKey == VK_MENU;
   const bool wasDown = down ? repeat : true;
-  const bool sys = alt || key.virtualKey == 0x79;  // F10 is the menu key
+  const bool sys = alt || virtualKey == VK_F10;  // F10 is the menu key
   message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
 
   auto bits = static_cast<std::uint32_t>(1);
-  bits |= static_cast<std::uint32_t>(key.scan) << 16;
-  bits |= (key.extended ? 1u : 0u) << 24;
+  bits |= static_cast<std::uint32_t>(key != nullptr ? key->scan : 0) << 16;
+  bits |= (key != nullptr && key->extended ? 1u : 0u) << 24;
   bits |= (altHeld ? 1u : 0u) << 29;
   bits |= (wasDown ? 1u : 0u) << 30;
   bits |= (down ? 0u : 1u) << 31;
@@ -152,12 +281,11 @@ void Compose(const KeyInfo& key, WPARAM letter, bool down, bool repeat, bool alt
 bool KeyMessage(const windowing::KeyEvent& event, UINT& message, WPARAM& virtualKey, LPARAM& lParam) {
   modifiersNow = event.modifiers;
   const KeyInfo* key = FindCode(event.code);
-  if (key == nullptr) {
+  const WORD mapped = VirtualKeyOf(event.syms);
+  if (key == nullptr && mapped == 0) {
     return false;
   }
-  const auto letter = static_cast<WPARAM>(static_cast<unsigned char>(event.letter));
-  Compose(*key, letter, event.down, event.repeat, (event.modifiers & windowing::kAlt) != 0, message, virtualKey,
-          lParam);
+  Compose(key, mapped, event.down, event.repeat, (event.modifiers & windowing::kAlt) != 0, message, virtualKey, lParam);
   return true;
 }
 

@@ -66,9 +66,17 @@ enum Modifier : std::uint8_t {
   kCapsLock = 8,
 };
 
+// What the keymap puts on a key: its keysyms (X11 and xkbcommon number them
+// alike) at the first two levels (unshifted, shifted) of the layout in use,
+// 0 where there is none.
+struct KeySyms {
+  std::uint32_t plain = 0;
+  std::uint32_t shifted = 0;
+};
+
 struct KeyEvent {
-  std::uint32_t code = 0;  // the key's Linux input code (KEY_ESC is 1)
-  char letter = 0;         // 'A' to 'Z' where the layout puts a letter on the key, else 0
+  std::uint32_t code = 0;  // the key's Linux input code (KEY_ESC is 1): the physical key
+  KeySyms syms;            // what the keymap makes of it
   bool down = false;
   bool repeat = false;       // a press of a key already down
   std::uint8_t modifiers{};  // after this event

@@ -308,8 +308,25 @@ void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** 
     }
     const Wake wake = Wait(MillisecondsLeft(deadline));
     if (wake == Wake::Closing || wake == Wake::Lost || (wake == Wake::TimedOut && MillisecondsLeft(deadline) == 0)) {
+      ForgetReply(sequence);
       return nullptr;
     }
+  }
+}
+
+bool ReplyCame(unsigned int sequence, void*& reply) {
+  reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (connection == nullptr || xcb_poll_for_reply(connection, sequence, &reply, &error) == 0) {
+    return false;
+  }
+  std::free(error);
+  return true;
+}
+
+void ForgetReply(unsigned int sequence) {
+  if (connection != nullptr) {
+    xcb_discard_reply(connection, sequence);
   }
 }
 

@@ -70,6 +70,12 @@ Wake Wait(int milliseconds);
 // failed (with its error in `error` where asked for, else freed), when the
 // time passed, a close signal came or the connection broke.
 void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** error = nullptr);
+// Whether the answer to the request `sequence` has come, without waiting:
+// true with the reply in `reply` (null for an error, which is freed).
+bool ReplyCame(unsigned int sequence, void*& reply);
+// Waits no more for the answer to `sequence`: libxcb frees it when it comes,
+// rather than keeping it until the connection closes.
+void ForgetReply(unsigned int sequence);
 // Sends what is buffered; once a close signal came, nothing (the program
 // is closing, and the server frees what was its when the connection closes).
 void Flush();

@@ -133,6 +133,7 @@ constexpr int kAttachMilliseconds = 5000;
 // segment it attaches later is detached with the connection.
 bool Attached(PresentQueue& q, xcb_void_cookie_t request) {
   if (!x11::Settle(kAttachMilliseconds)) {
+    xcb_discard_reply(q.connection, request.sequence);
     return false;
   }
   xcb_generic_error_t* error = xcb_request_check(q.connection, request);
@@ -489,6 +490,12 @@ bool PresentQueue::Take(const xcb_generic_event_t& event) {
 PresentQueue::~PresentQueue() {
   x11::RemoveTaker(this);
   FreeImages(*this);
+  if (x11::Connected()) {
+    // The round trips not waited for: their replies are freed as they come.
+    for (int i = 0; i < roundTripCount; ++i) {
+      xcb_discard_reply(connection, roundTrips[i]);
+    }
+  }
   if (!x11::Lost()) {
     xcb_free_gc(connection, gc);
   }

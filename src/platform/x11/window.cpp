@@ -1,6 +1,6 @@
 // X11 windows over libxcb: see the header. Every request here is sent
-// without waiting for an answer; the few answers needed (the keyboard's
-// map) are awaited on the connection's own terms.
+// without waiting for an answer; the one answer needed (the keyboard's
+// map) is taken when it has come.
 #include "x11/window.h"
 
 #include <unistd.h>
@@ -18,6 +18,7 @@
 
 #include "process/signals.h"
 #include "windowing/event_ring.h"
+#include "windowing/keysyms.h"
 #include "x11/connection.h"
 #include "x11/present_queue.h"
 
@@ -39,7 +40,7 @@ constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_K
 constexpr auto kMapAgain = std::chrono::milliseconds(200);
 
 // How long the server may take to give the keyboard's map.
-constexpr int kKeymapMilliseconds = 5000;
+constexpr auto kKeymapWait = std::chrono::seconds(5);
 
 class XWindow final : public windowing::NativeWindow {
  public:
@@ -96,57 +97,90 @@ XWindow* Find(xcb_window_t id) {
   return nullptr;
 }
 
-// The keyboard's map as the server has it: the keysyms of each key code.
+// The keyboard's map as the server has it: the keysyms of each key code. A
+// new one is asked for when the server says the map changed, and taken
+// when its answer has come, without waiting: keys meanwhile read with the
+// map the program has.
 struct Keymap {
   xcb_keycode_t first = 0;
   int count = 0;
   int perCode = 0;
   std::vector<xcb_keysym_t> keysyms;
+  bool asked = false;  // a request for the map is out
+  unsigned int sequence = 0;
+  xcb_keycode_t askedFirst = 0;
+  int askedCount = 0;
+  std::chrono::steady_clock::time_point askedAt{};
 };
 constinit Keymap* keymap = nullptr;  // made with the first window, freed with the last
 
-void LoadKeymap() {
+// Asks for the keyboard's map, unless a request for it is out already: the
+// server's changes before its answer are in that answer.
+void AskKeymap() {
+  if (keymap == nullptr || keymap->asked || Lost()) {
+    return;
+  }
   const xcb_setup_t* setup = xcb_get_setup(Connection());
+  if (setup->max_keycode < setup->min_keycode) {
+    return;
+  }
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
   const xcb_get_keyboard_mapping_cookie_t cookie = xcb_get_keyboard_mapping(Connection(), setup->min_keycode, count);
-  auto* reply = static_cast<xcb_get_keyboard_mapping_reply_t*>(AwaitReply(cookie.sequence, kKeymapMilliseconds));
-  if (reply == nullptr || keymap == nullptr) {
-    std::free(reply);
-    return;  // the letters then follow the US layout
+  keymap->asked = true;
+  keymap->sequence = cookie.sequence;
+  keymap->askedFirst = setup->min_keycode;
+  keymap->askedCount = count;
+  keymap->askedAt = std::chrono::steady_clock::now();
+  Flush();
+}
+
+// Takes the map asked for if its answer has come. One that does not come
+// within kKeymapWait is waited for no more (the next change asks again).
+void TakeKeymap() {
+  if (keymap == nullptr || !keymap->asked || !Connected()) {
+    return;
+  }
+  void* answer = nullptr;
+  if (!ReplyCame(keymap->sequence, answer)) {
+    if (std::chrono::steady_clock::now() - keymap->askedAt >= kKeymapWait) {
+      ForgetReply(keymap->sequence);
+      keymap->asked = false;
+    }
+    return;
+  }
+  keymap->asked = false;
+  auto* reply = static_cast<xcb_get_keyboard_mapping_reply_t*>(answer);
+  if (reply == nullptr) {
+    return;  // refused: the map stays as it was
   }
   const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
   const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
-  keymap->first = setup->min_keycode;
-  keymap->count = count;
+  keymap->first = keymap->askedFirst;
+  keymap->count = keymap->askedCount;
   keymap->perCode = reply->keysyms_per_keycode;
   keymap->keysyms.assign(keysyms, keysyms + length);
   std::free(reply);
 }
 
-// The letter the layout puts on `code`, upper case, or 0.
-char LetterOf(xcb_keycode_t code) {
+// What the map puts on `code` in the keyboard group `group` (the first
+// group's where that group has nothing on the key).
+windowing::KeySyms SymsOf(xcb_keycode_t code, unsigned group) {
+  windowing::KeySyms syms;
   if (keymap == nullptr || keymap->perCode == 0 || code < keymap->first || code >= keymap->first + keymap->count) {
-    return 0;
+    return syms;
   }
-  const std::size_t at = static_cast<std::size_t>(code - keymap->first) * static_cast<std::size_t>(keymap->perCode);
-  if (at >= keymap->keysyms.size()) {
-    return 0;
-  }
-  const xcb_keysym_t sym = keymap->keysyms[at];
-  if (sym >= 'a' && sym <= 'z') {
-    return static_cast<char>(sym - 'a' + 'A');
-  }
-  return sym >= 'A' && sym <= 'Z' ? static_cast<char>(sym) : 0;
+  const std::size_t row = static_cast<std::size_t>(code - keymap->first) * static_cast<std::size_t>(keymap->perCode);
+  const auto at = [&](unsigned column) -> xcb_keysym_t {
+    const std::size_t i = row + column;
+    return column < static_cast<unsigned>(keymap->perCode) && i < keymap->keysyms.size() ? keymap->keysyms[i] : 0;
+  };
+  // A group's keysyms are two columns of the key's row, the first group's
+  // the first two.
+  const unsigned column = at(2 * group) != 0 ? 2 * group : 0;
+  syms.plain = at(column);
+  syms.shifted = at(column + 1);
+  return syms;
 }
-
-// Linux input codes of the modifier keys.
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kRightShift = 54;
-constexpr std::uint32_t kLeftControl = 29;
-constexpr std::uint32_t kRightControl = 97;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kRightAlt = 100;
-constexpr std::uint32_t kCapsLock = 58;
 
 constinit std::bitset<256> keysDown{};
 
@@ -154,12 +188,13 @@ void KeyEvent(XWindow& w, const xcb_key_press_event_t& e, bool down) {
   if (e.detail < 8) {
     return;
   }
+  TakeKeymap();  // its answer came before this key, if it came
   windowing::Event event;
   event.kind = windowing::EventKind::Key;
   event.window = &w;
   windowing::KeyEvent& key = event.key;
   key.code = static_cast<std::uint32_t>(e.detail - 8);  // the server's codes are the kernel's, plus 8
-  key.letter = LetterOf(e.detail);
+  key.syms = SymsOf(e.detail, (e.state >> 13) & 3u);    // the group, as XKB puts it in the state
   key.down = down;
   key.repeat = down && keysDown[e.detail];
   keysDown[e.detail] = down;
@@ -169,17 +204,13 @@ void KeyEvent(XWindow& w, const xcb_key_press_event_t& e, bool down) {
   modifiers |= (e.state & XCB_MOD_MASK_CONTROL) != 0 ? windowing::kControl : 0;
   modifiers |= (e.state & XCB_MOD_MASK_1) != 0 ? windowing::kAlt : 0;
   modifiers |= (e.state & XCB_MOD_MASK_LOCK) != 0 ? windowing::kCapsLock : 0;
-  const auto set = [&](std::uint8_t bit) {
-    modifiers = static_cast<std::uint8_t>(down ? modifiers | bit : modifiers & ~bit);
-  };
-  if (key.code == kLeftShift || key.code == kRightShift) {
-    set(windowing::kShift);
-  } else if (key.code == kLeftControl || key.code == kRightControl) {
-    set(windowing::kControl);
-  } else if (key.code == kLeftAlt || key.code == kRightAlt) {
-    set(windowing::kAlt);
-  } else if (key.code == kCapsLock && down && !key.repeat) {
-    modifiers ^= windowing::kCapsLock;
+  const std::uint8_t changed = windowing::ModifierOfKeysym(key.syms.plain);
+  if (changed == windowing::kCapsLock) {
+    if (down && !key.repeat) {
+      modifiers ^= windowing::kCapsLock;
+    }
+  } else if (changed != 0) {
+    modifiers = static_cast<std::uint8_t>(down ? modifiers | changed : modifiers & ~changed);
   }
   key.modifiers = modifiers;
   Queue(event);
@@ -321,7 +352,7 @@ void OnEvent(const xcb_generic_event_t& event) {
     case XCB_MAPPING_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
       if (e.request == XCB_MAPPING_KEYBOARD) {
-        LoadKeymap();
+        AskKeymap();
       }
       break;
     }
@@ -513,6 +544,9 @@ XWindow::~XWindow() {
     Flush();
   }
   if (std::none_of(windows.begin(), windows.end(), [](XWindow* w) { return w != nullptr; })) {
+    if (keymap != nullptr && keymap->asked) {
+      ForgetReply(keymap->sequence);
+    }
     delete keymap;
     keymap = nullptr;
   }
@@ -586,7 +620,7 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
     if (keymap == nullptr) {
       return {nullptr, 0, true};
     }
-    LoadKeymap();
+    AskKeymap();
   }
   SetEventHandler(OnEvent);
   auto* w = new (std::nothrow) XWindow;
@@ -632,6 +666,7 @@ void Pump() {
     return;
   }
   ReadEvents();
+  TakeKeymap();
   const auto now = std::chrono::steady_clock::now();
   for (XWindow* w : windows) {
     if (w != nullptr && w->shown && !w->mapped && !w->managed && !w->iconic && Usable(*w) &&

@@ -19,12 +19,15 @@
 #include <memory>
 #include <thread>
 
+#include "platform/keymap_requests.h"
 #include "platform/window_device.h"
 #include "process/signals.h"
+#include "support/key_presses.h"
 #include "support/program_parameters.h"
 #include "support/x_server.h"
 #include "win32/command_line.h"
 #include "win32/video.h"
+#include "x11/connection.h"
 
 namespace {
 
@@ -539,6 +542,110 @@ TEST_F(Win32Test, RealKeyPressesBecomeKeyMessages) {
     ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_KEYDOWN; }, &m)) << k.name;
     EXPECT_EQ(m.wParam, k.virtualKey) << k.name;
   }
+}
+
+// The virtual key is what the keymap puts on the key, the scan code the
+// physical key's: the keymap is changed under the running window (setxkbmap
+// on the test's server), as a user changes layouts. Each key is pressed
+// again until the layer has taken the new map, which it asks for when the
+// server says the map changed and takes when the answer comes.
+TEST_F(Win32Test, VirtualKeysFollowTheKeymapScanCodesThePhysicalKey) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "keymap");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(XWindow("keymap", true), 0u);
+  struct Case {
+    std::vector<std::string> keymap;  // setxkbmap's arguments, or none: the map as it is
+    unsigned keycode;                 // the server's code of the physical key
+    WPARAM virtualKey;
+    std::uint32_t scan;
+  };
+  const Case cases[] = {
+      {{}, 9, VK_ESCAPE, 0x01},
+      {{}, 66, VK_CAPITAL, 0x3A},
+      // Escape and Caps Lock swapped: the Caps Lock key is Escape.
+      {{"-layout", "us", "-option", "caps:swapescape"}, 66, VK_ESCAPE, 0x3A},
+      {{}, 9, VK_CAPITAL, 0x01},
+      // Caps Lock made a second Escape.
+      {{"-layout", "us", "-option", "", "-option", "caps:escape"}, 66, VK_ESCAPE, 0x3A},
+      {{}, 9, VK_ESCAPE, 0x01},
+      // French: A where the US layout has Q, and the digit row's digits on
+      // its shifted level.
+      {{"-layout", "fr", "-option", ""}, 24, 'A', 0x10},
+      {{}, 10, '1', 0x02},
+      {{}, 38, 'Q', 0x1E},
+      {{}, 9, VK_ESCAPE, 0x01},
+      // German: Y and Z change places.
+      {{"-layout", "de"}, 29, 'Z', 0x15},
+      {{}, 52, 'Y', 0x2C},
+      // Back to US.
+      {{"-layout", "us"}, 24, 'Q', 0x10},
+      {{}, 66, VK_CAPITAL, 0x3A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keymap) + " key " + std::to_string(c.keycode));
+    if (!c.keymap.empty()) {
+      std::vector<std::string> argv = {"setxkbmap"};
+      argv.insert(argv.end(), c.keymap.begin(), c.keymap.end());
+      ASSERT_EQ(test::Run(argv, server->Env()), 0);
+    }
+    MSG down{}, up{};
+    bool found = false;
+    for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+      ASSERT_TRUE(test::PressKeycode(server->display(), c.keycode));
+      ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN; }, &down));
+      ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_KEYUP || m.message == WM_SYSKEYUP; }, &up));
+      found = down.wParam == c.virtualKey;
+    }
+    EXPECT_EQ(down.wParam, c.virtualKey);
+    EXPECT_EQ(up.wParam, c.virtualKey);
+    EXPECT_EQ((static_cast<std::uint32_t>(down.lParam) >> 16) & 0x1FF, c.scan);
+    EXPECT_EQ((static_cast<std::uint32_t>(up.lParam) >> 16) & 0x1FF, c.scan);
+  }
+  // Caps Lock pressed an odd number of times leaves the lock on: off again
+  // for the tests after.
+  ASSERT_TRUE(test::PressKeycode(server->display(), 66));
+}
+
+// Notices that the keymap changed, as many as a layout switcher sends, are
+// one request for the new map while its answer is out; after the answer, a
+// notice asks again.
+TEST_F(Win32Test, KeymapChangesAskForTheMapOnceWhileTheAnswerIsOut) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "notices");
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("notices", true);
+  ASSERT_NE(xw, 0u);
+  const auto pressA = [this] {
+    MSG m{};
+    return test::PressKeycode(server->display(), 38) &&
+           PumpUntil([](const MSG& msg) { return msg.message == WM_KEYDOWN && msg.wParam == 'A'; }, &m);
+  };
+  ASSERT_TRUE(pressA());  // the first map is in
+  for (const int notices : {1, 10, 50}) {
+    SCOPED_TRACE(std::to_string(notices) + " notices");
+    const int before = test::KeymapRequests();
+    // All sent before the layer reads the first: each is before the answer
+    // to the request the first makes.
+    ASSERT_TRUE(test::SendMappingNotify(server->display(), xw, notices));
+    ASSERT_TRUE(pressA());  // after the answer: the key comes after it
+    EXPECT_EQ(test::KeymapRequests() - before, 1);
+  }
+}
+
+// A reply the layer stops waiting for (the server did not answer in time)
+// is freed by libxcb when it comes, not kept until the connection closes.
+TEST_F(Win32Test, RepliesWaitedForNoMoreAreNotKept) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "given up");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(x11::Connected());
+  server->Stop();
+  const unsigned int sequence = xcb_get_input_focus(x11::Connection()).sequence;
+  EXPECT_EQ(x11::AwaitReply(sequence, 50), nullptr);
+  server->Continue();
+  ASSERT_TRUE(x11::Settle(5000));  // its answer has come by now
+  void* reply = nullptr;
+  EXPECT_TRUE(x11::ReplyCame(sequence, reply));
+  EXPECT_EQ(reply, nullptr) << "the reply was kept";
+  std::free(reply);
 }
 
 TEST_F(Win32Test, AltF4IsASystemKeyThatClosesTheWindow) {

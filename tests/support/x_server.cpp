@@ -196,6 +196,17 @@ VirtualX::VirtualX(const ServerOptions& options) {
 void VirtualX::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGSTOP);
+    // The signal takes effect in the server's own time: it is stopped once
+    // its state says so, and handles nothing sent after that.
+    for (int i = 0; i < 10000; ++i) {
+      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t end = text.rfind(')');
+      if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] == 'T' || text[end + 2] == 't') {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 

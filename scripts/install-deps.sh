@@ -72,7 +72,7 @@ case "$group" in
               libxtst-dev libxres-dev valgrind clang libclang-rt-dev qemu-user
               lintian appstream desktop-file-utils man-db groff-base
               weston libegl-mesa0 libgl1-mesa-dri
-              sway wtype grim twm util-linux git
+              sway wtype grim twm util-linux git x11-xkb-utils
               clang-format debootstrap wget iproute2)
     [ "$group" = bench ] && packages+=(libbenchmark-dev linux-perf)
     ;;

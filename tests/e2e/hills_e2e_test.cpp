@@ -32,6 +32,7 @@
 
 #include "fuzz/hostile_compositor.h"
 #include "support/frame_search.h"
+#include "support/key_presses.h"
 #include "support/put_counter.h"
 #include "support/reference_picture.h"
 #include "support/x_server.h"
@@ -328,6 +329,43 @@ TEST_F(HillsTest, OtherKeysChangeNothing) {
   EXPECT_TRUE(program->Running());
   ExpectWholeFrameShown();
   EndWithEscape();
+}
+
+// Escape is the key the keymap makes Escape, not the key where Escape
+// usually sits: with Escape and Caps Lock swapped (setxkbmap on the
+// program's server, before it starts), the physical Escape key (the
+// server's code 9) is Caps Lock and changes nothing; frames go on well
+// past the one shown when it was pressed. The Caps Lock key (66) ends the
+// program.
+TEST_F(HillsTest, EscapeIsTheKeyTheKeymapMakesEscape) {
+  ASSERT_EQ(test::Run({"setxkbmap", "-layout", "us", "-option", "caps:swapescape"}, server->Env()), 0);
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  x->FocusByPointer(window);
+  const auto before = Shot();
+  ASSERT_TRUE(before.has_value());
+  ASSERT_TRUE(test::PressKeycode(server->display(), 9));
+  ASSERT_TRUE(test::PressKeycode(server->display(), 9));  // Caps Lock off again
+  // Frames the program drew after it read the key: later than those that
+  // were on their way to the server when it was pressed.
+  ExpectWholeFrameShown(FrameShown(*before, 150000) + 5);
+  ASSERT_TRUE(program->Running());
+  ASSERT_TRUE(test::PressKeycode(server->display(), 66));
+  ExpectCleanExit();
+}
+
+// The keymap changed while the program runs (setxkbmap, Escape and Caps Lock
+// swapped): the Caps Lock key ends it once the program has the new map,
+// which it asks for when the server says the map changed. Until then the key
+// is Caps Lock: it is pressed again until the program ends.
+TEST_F(HillsTest, KeymapChangedWhileRunningIsFollowed) {
+  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  x->FocusByPointer(window);
+  ASSERT_EQ(test::Run({"setxkbmap", "-layout", "us", "-option", "caps:swapescape"}, server->Env()), 0);
+  for (int attempt = 0; attempt < 20 && program->Running(); ++attempt) {
+    ASSERT_TRUE(test::PressKeycode(server->display(), 66));
+    program->Wait(100ms);
+  }
+  ExpectCleanExit();
 }
 
 TEST_F(HillsTest, NoDisplayExitsWithFiveAndOneLine) { ExpectRefused({}, "neither DISPLAY nor WAYLAND_DISPLAY is set"); }
@@ -1747,6 +1785,28 @@ TEST_F(SwayTest, EscapeEndsWithZero) {
   ASSERT_GT(FrameOnOutput(), 0);
   for (int attempt = 0; attempt < 5 && program->Running(); ++attempt) {
     ASSERT_EQ(test::Run({"wtype", "-s", "300", "-k", "Escape"}, Env()), 0);
+    program->Wait(500ms);
+  }
+  ExpectCleanExit(2s);
+}
+
+// The keys are what the compositor's keymap says. wtype sends a keymap of
+// its own for the keys it types, on codes from 1 up: typing "a" first puts
+// it on code 1, where Escape sits on a keyboard; that changes nothing. A
+// second wtype sends a second keymap, with Escape on code 2 (the "1" key of
+// a keyboard): that one ends the program. Each is typed again (at most five
+// times) until the window has been given the keys.
+TEST_F(SwayTest, KeysAreWhatTheKeymapSays) {
+  StartProgram();
+  const int first = FrameOnOutput();
+  ASSERT_GT(first, 0);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ASSERT_EQ(test::Run({"wtype", "-s", "300", "-k", "a", "-k", "a"}, Env()), 0);
+  }
+  EXPECT_GT(FrameOnOutput(), first);
+  ASSERT_TRUE(program->Running()) << "a key the keymap makes \"a\" ended the program";
+  for (int attempt = 0; attempt < 5 && program->Running(); ++attempt) {
+    ASSERT_EQ(test::Run({"wtype", "-s", "300", "-k", "Return", "-k", "Escape"}, Env()), 0);
     program->Wait(500ms);
   }
   ExpectCleanExit(2s);

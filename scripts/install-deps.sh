@@ -25,7 +25,7 @@ fi
 native=$(dpkg --print-architecture)
 
 # Building the program: the compiler, CMake and the libraries it links.
-build=(cmake g++ make pkg-config libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev wayland-protocols)
+build=(cmake g++ make pkg-config libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxau-dev libwayland-dev libxkbcommon-dev wayland-protocols)
 # Running it without a display, and its screenshot.
 run=(xvfb xdotool zlib1g-dev)
 # Making the Debian package (dpkg-shlibdeps, dpkg-buildflags, strip).
@@ -44,7 +44,7 @@ cross() {
   # The C++ runtime of that architecture where its loader looks (the cross
   # toolchain's own copy is not there): the emulated programs load it, and
   # dpkg-shlibdeps reads it for the package's dependencies.
-  for p in libstdc++6 libgcc-s1 libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libwayland-dev libxkbcommon-dev; do
+  for p in libstdc++6 libgcc-s1 libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxau-dev libwayland-dev libxkbcommon-dev; do
     echo "$p:$arch"
   done
 }

@@ -125,7 +125,7 @@ case "$1" in
     rm -rf "$root"
     for lib in $needed; do
       case "$lib" in
-        libxcb.so.1 | libxcb-shm.so.0 | libwayland-client.so.0 | libxkbcommon.so.0 | libstdc++.so.6 | libm.so.6 | \
+        libxcb.so.1 | libxcb-shm.so.0 | libXau.so.6 | libwayland-client.so.0 | libxkbcommon.so.0 | libstdc++.so.6 | libm.so.6 | \
           libgcc_s.so.1 | libc.so.6 | ld-linux*.so.*) ;;
         *) echo "the program needs a library the README does not name: $lib"; exit 1 ;;
       esac

@@ -142,6 +142,9 @@ bool EnsureVideo() {
   process::InstallCloseSignals();
   char refusal[224];
   if (x11 && !x11::Connect(refusal, sizeof refusal)) {
+    if (process::CloseAsked()) {
+      EndAsClosed();
+    }
     return Fail(refusal);
   }
   if (wayland && !wayland::Connect(refusal, sizeof refusal)) {

@@ -17,6 +17,7 @@
 
 #include "process/quiet_stderr.h"
 #include "process/signals.h"
+#include "x11/handshake.h"
 
 namespace x11 {
 
@@ -39,28 +40,41 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Why the connection `c` (which failed) failed, in `why`.
-void SayRefusal(int error, int cause, char* why, std::size_t size) {
+// Why the connection could not be made, in `why`.
+void SayRefusal(const Opened& opened, char* why, std::size_t size) {
   const char* name = std::getenv("DISPLAY");
   name = name != nullptr ? name : "";
-  switch (error) {
-    case XCB_CONN_CLOSED_PARSE_ERR:
+  switch (opened.result) {
+    case Handshake::NoSuchDisplay:
       std::snprintf(why, size, "DISPLAY=\"%s\" names no X display", name);
       break;
-    case XCB_CONN_CLOSED_INVALID_SCREEN:
-      std::snprintf(why, size, "the X display \"%s\" has no such screen", name);
+    case Handshake::NoServer:
+      std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(opened.cause));
+      break;
+    case Handshake::Silent:
+      std::snprintf(why, size, "the X server did not answer within %d seconds", kAnswerMilliseconds / 1000);
+      break;
+    case Handshake::Malformed:
+      std::snprintf(
+          why, size,
+          "the X display \"%s\" sent a connection set-up that does not hold together: its %s run past its end", name,
+          opened.what);
+      break;
+    case Handshake::Closing:
+      std::snprintf(why, size, "a close signal came while the X display \"%s\" was being reached", name);
       break;
     default:
-      if (cause == ECONNREFUSED || cause == ENOENT) {
-        std::snprintf(why, size, "no X server answers at the display \"%s\" (%s)", name, std::strerror(cause));
-      } else {
-        std::snprintf(why, size,
-                      "the X display \"%s\" refused the connection or cannot be reached: no valid cookie for it in "
-                      "XAUTHORITY, a server that takes no more clients, or no such host",
-                      name);
-      }
+      std::snprintf(why, size,
+                    "the X display \"%s\" refused the connection or cannot be reached: no valid cookie for it in "
+                    "XAUTHORITY, a server that takes no more clients, or no such host",
+                    name);
       break;
   }
+}
+
+void SayNoScreen(char* why, std::size_t size) {
+  const char* name = std::getenv("DISPLAY");
+  std::snprintf(why, size, "the X display \"%s\" has no such screen", name != nullptr ? name : "");
 }
 
 bool LocalConnection(xcb_connection_t* c) {
@@ -185,36 +199,18 @@ bool Connect(char* why, std::size_t size) {
   if (CookieFileRefusal(why, size)) {
     return false;
   }
-  int screenNumber = 0;
-  for (int attempt = 0;; ++attempt) {
-    int error = 0;
-    int cause = 0;
-    xcb_connection_t* c = nullptr;
-    {
-      // libxcb reads the server's answer to the connection itself: a server
-      // that never answers holds it, and a close signal meanwhile ends the
-      // process at once. What a refusing server says is ours to say.
-      const process::SignalEndsWait connecting;
-      const process::QuietStderr quiet;
-      errno = 0;
-      c = xcb_connect(nullptr, &screenNumber);
-      error = xcb_connection_has_error(c);
-      cause = errno;
-    }
-    if (error == 0) {
-      connection = c;
-      break;
-    }
-    xcb_disconnect(c);
-    // A server that is resetting (its last client just left) refuses
-    // connections for a moment: one more try after a short wait.
-    if (attempt == 1 || error == XCB_CONN_CLOSED_PARSE_ERR || error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-      SayRefusal(error, cause, why, size);
-      return false;
-    }
-    pollfd signal{process::CloseSignalDescriptor(), POLLIN, 0};
-    poll(&signal, signal.fd >= 0 ? 1 : 0, 100);
+  Opened opened;
+  {
+    // What libXau or libxcb would print of a refusing server is ours to say.
+    const process::QuietStderr quiet;
+    opened = OpenDisplay(kAnswerMilliseconds);
   }
+  if (opened.result != Handshake::Made) {
+    SayRefusal(opened, why, size);
+    return false;
+  }
+  connection = opened.connection;
+  const int screenNumber = opened.screen;
   const xcb_setup_t* setup = xcb_get_setup(connection);
   int index = 0;
   for (auto s = xcb_setup_roots_iterator(setup); s.rem != 0; xcb_screen_next(&s), ++index) {
@@ -223,7 +219,7 @@ bool Connect(char* why, std::size_t size) {
     }
   }
   if (screen == nullptr) {
-    SayRefusal(XCB_CONN_CLOSED_INVALID_SCREEN, 0, why, size);
+    SayNoScreen(why, size);
     Disconnect();
     return false;
   }

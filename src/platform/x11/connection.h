@@ -2,10 +2,10 @@
 // alike. Nothing here blocks in libxcb once the connection is made: a
 // request's reply is taken when the connection's descriptor is readable,
 // every wait is a poll on that descriptor and the close signals' one, with
-// a timeout. Only the connection's set-up (which libxcb reads itself) and a
-// write to a server that reads nothing (a full socket: a flush, or a request
-// larger than libxcb's buffer, which it writes at once) can hold the
-// program: a close signal then ends the process at once.
+// a timeout; the connection's set-up too (handshake.h). Only a write to a
+// server that reads nothing (a full socket: a flush, or a request larger
+// than libxcb's buffer, which it writes at once) can hold the program: a
+// close signal then ends the process at once.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -40,8 +40,9 @@ struct Atoms {
 bool CookieFileRefusal(char* why, std::size_t size);
 
 // Connects to the display DISPLAY names (once; true again while connected).
-// False with the reason in `why` when it refuses, cannot be reached or does
-// not answer.
+// False with the reason in `why` when it refuses, cannot be reached, does
+// not answer or answers with a set-up that does not hold together, or when
+// a close signal came meanwhile.
 bool Connect(char* why, std::size_t size);
 bool Connected();
 xcb_connection_t* Connection();

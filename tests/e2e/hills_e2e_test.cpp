@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "fuzz/hostile_compositor.h"
+#include "support/fake_x_server.h"
 #include "support/frame_search.h"
 #include "support/key_presses.h"
 #include "support/put_counter.h"
@@ -473,6 +474,72 @@ TEST_F(HillsTest, UnreachableDisplayExitsWithFiveAndOneLine) {
   ExpectRefused({"DISPLAY=:999"}, "cannot open a window: no X server answers at the display \":999\"");
   ExpectRefused({"DISPLAY=nonsense"}, "DISPLAY=\"nonsense\" names no X display");
   ExpectRefused({server->Env()[0] + ".7"}, "has no such screen");
+}
+
+// A server whose connection set-up lies about a length (its data does not
+// hold what the length says): one line naming what runs past the end, and 5;
+// nothing read beyond the answer.
+TEST_F(HillsTest, ConnectionSetUpThatDoesNotHoldTogetherIsOneLineAndFive) {
+  struct Lie {
+    const char* what;
+    std::size_t place;
+    int bytes;
+    std::uint16_t value;
+  };
+  const Lie lies[] = {
+      {"vendor name", test::SetupPlaces::kVendorLength, 2, 0xFFF0},
+      {"pixmap formats", test::SetupPlaces::kFormatCount, 1, 255},
+      {"screens", test::SetupPlaces::kScreenCount, 1, 255},
+      {"depths", test::SetupPlaces::kDepthCount, 1, 255},
+      {"visuals", test::SetupPlaces::kVisualCount, 2, 0xFFFF},
+  };
+  for (const Lie& lie : lies) {
+    SCOPED_TRACE(lie.what);
+    std::vector<std::uint8_t> answer = test::SetupAnswer();
+    std::memcpy(answer.data() + lie.place, &lie.value, static_cast<std::size_t>(lie.bytes));
+    test::FakeXServer liar(answer);
+    ASSERT_TRUE(liar.ok());
+    ExpectRefused(liar.Env(), std::string("set-up that does not hold together: its ") + lie.what);
+  }
+}
+
+// A server that takes the connection and sends half its set-up answer, or
+// none of it: "did not answer" and 5 once the connection's time limit (20 s)
+// is up, both waited for at once; a close signal that comes while the
+// program waits ends it at once, with 0 and nothing said.
+TEST_F(HillsTest, ServerThatDoesNotFinishItsSetUpIsWaitedForWithinTheLimit) {
+  std::vector<std::uint8_t> half = test::SetupAnswer();
+  half.resize(half.size() / 2);
+  test::FakeXServer halfway(half);
+  test::FakeXServer silent({});
+  ASSERT_TRUE(halfway.ok() && silent.ok());
+  const std::string halfwayErr = stderrPath + "_half";
+  const std::string silentErr = stderrPath + "_silent";
+  test::Process waitingHalf({Binary()}, halfway.Env(), halfwayErr);
+  test::Process waitingSilent({Binary()}, silent.Env(), silentErr);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    test::FakeXServer stalling(half);
+    ASSERT_TRUE(stalling.ok());
+    test::Process waiting({Binary()}, stalling.Env(), stderrPath);
+    ASSERT_TRUE(stalling.AwaitRequest(10s)) << "the program never asked";
+    waiting.Signal(signal);
+    EXPECT_EQ(waiting.Wait(kExitBudget), std::optional<int>(0));
+    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  }
+  for (const auto& [process, path] :
+       {std::pair<test::Process*, std::string>{&waitingHalf, halfwayErr}, {&waitingSilent, silentErr}}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(process->Wait(30s), std::optional<int>(5));
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the X server did not answer"), std::string::npos) << lines[0];
+    std::remove(path.c_str());
+  }
 }
 
 // A server that lets in only those with its cookie (the usual case under

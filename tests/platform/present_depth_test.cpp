@@ -185,7 +185,11 @@ TEST_P(ScreenTest, EveryPixelOfAColouredFrameAtTheVisualsPrecision) {
     }
   }
   ASSERT_TRUE(image.has_value()) << "the window could not be read";
-  EXPECT_EQ(image->depth, GetParam().argbVisual ? 32 : image->depth);
+  // The window's depth: the 32-bit visual's, else the screen's own (the
+  // last number of its "WxHxD").
+  const std::string& screen = GetParam().server.screen;
+  const int screenDepth = std::stoi(screen.substr(screen.rfind('x') + 1));
+  EXPECT_EQ(image->depth, GetParam().argbVisual ? 32 : screenDepth);
   ASSERT_EQ(wrong, 0) << "of " << width * height << " pixels; at (0, 0) " << std::hex << image->At(0, 0) << " for "
                       << Stored(0xFF0000u, *image) << ", ground " << image->At(width / 4, height / 2) << " for "
                       << Stored(kGround & 0xFFFFFFu, *image);

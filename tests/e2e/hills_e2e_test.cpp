@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,6 +405,38 @@ TEST_F(HillsTest, WindowManagerQuittingLeavesTheProgramRunning) {
   }
 }
 
+// Whether `holds` comes true within 20 s, looked at every 5 ms.
+bool AwaitCondition(const std::function<bool()>& holds) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= end) {
+      return false;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Whether the process `pid` is asleep in poll (or ppoll): its state and the
+// system call it is in, as /proc shows them.
+bool AsleepInPoll(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = status.rfind(')');
+  if (end == std::string::npos || end + 2 >= status.size() || status[end + 2] != 'S') {
+    return false;
+  }
+  long call = -1;
+  std::ifstream(proc + "/syscall") >> call;
+#ifdef SYS_poll
+  if (call == SYS_poll) {
+    return true;
+  }
+#endif
+  return call == SYS_ppoll;
+}
+
 // A close signal ends the program within a second, with 0 and nothing said,
 // whatever the window system keeps it waiting for: a window manager frozen
 // while the window is shown (the map never comes), or the X server stopped
@@ -413,12 +446,20 @@ TEST_F(HillsTest, SignalsEndTheProgramWhateverItWaitsFor) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     auto env = server->Env();
     env.push_back("LC_ALL=C");
+    test::PutCounter counter(server->display());
+    ASSERT_TRUE(counter.ok());
     test::Process wm({"twm"}, env);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(wm.Running()) << "twm did not start";
     wm.Signal(SIGSTOP);
     program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, server->Env(), stderrPath);
-    std::this_thread::sleep_for(700ms);
+    // In the wait once it has asked for its window's map, which the frozen
+    // window manager holds.
+    ASSERT_TRUE(AwaitCondition([this, &counter] {
+      counter.Pump();
+      return std::any_of(counter.mapped.begin(), counter.mapped.end(),
+                         [this](unsigned long mapped) { return x->Title(mapped) == kTitle; });
+    })) << "the program never asked for its window's map";
     ASSERT_TRUE(program->Running());
     program->Signal(signal);
     const auto code = program->Wait(kExitBudget);
@@ -433,11 +474,18 @@ TEST_F(HillsTest, SignalsEndTheProgramWhateverItWaitsFor) {
     test::VirtualX stopping;
     ASSERT_TRUE(stopping.ok());
     test::XClient watcher(stopping.display());
+    test::PutCounter counter(stopping.display());
+    ASSERT_TRUE(counter.ok());
     program = std::make_unique<test::Process>(std::vector<std::string>{Binary()}, stopping.Env(), stderrPath);
     ASSERT_NE(watcher.FindWindow(kTitle, 20s), 0u);
-    std::this_thread::sleep_for(300ms);  // frames under way
+    ASSERT_TRUE(AwaitCondition([&counter] {
+      counter.Pump();
+      return counter.puts >= 3;
+    })) << "no frames under way";
     stopping.Stop();
-    std::this_thread::sleep_for(200ms);
+    // In a wait on the stopped server: asleep in poll, which every wait
+    // of the program's is.
+    ASSERT_TRUE(AwaitCondition([this] { return AsleepInPoll(program->pid()); })) << "never waited for the server";
     program->Signal(signal);
     const auto code = program->Wait(kExitBudget);
     stopping.Continue();

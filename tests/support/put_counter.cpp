@@ -5,13 +5,23 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace test {
 
 namespace {
 
 void Seen(XPointer self, XRecordInterceptData* data) {
-  if (data->category == XRecordFromClient) {
-    ++reinterpret_cast<PutCounter*>(self)->puts;
+  if (data->category == XRecordFromClient && data->data_len > 0) {
+    auto* counter = reinterpret_cast<PutCounter*>(self);
+    if (data->data[0] == X_MapWindow) {
+      std::uint32_t window = 0;  // in the recorded client's byte order, which is this machine's
+      std::memcpy(&window, data->data + 4, sizeof window);
+      counter->mapped.push_back(window);
+    } else {
+      ++counter->puts;
+    }
   }
   XRecordFreeData(data);
 }
@@ -25,15 +35,17 @@ PutCounter::PutCounter(const std::string& display)
       !XRecordQueryVersion(control_, &major, &minor)) {
     return;
   }
-  XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+  XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
   ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
+  ranges[2]->core_requests.first = ranges[2]->core_requests.last = X_MapWindow;
   ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last =
       static_cast<unsigned char>(shmMajor);
   ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
   XRecordClientSpec clients = XRecordAllClients;
-  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 2);
-  XFree(ranges[0]);
-  XFree(ranges[1]);
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 3);
+  for (XRecordRange* range : ranges) {
+    XFree(range);
+  }
   XSync(control_, False);
   ok_ = context_ != 0 && XRecordEnableContextAsync(data_, context_, Seen, reinterpret_cast<XPointer>(this)) != 0;
 }

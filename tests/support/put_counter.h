@@ -1,10 +1,12 @@
 // Counts the PutImage and ShmPutImage requests that an X server carries out,
 // from any client, with the RECORD extension: how many images reach the
-// server while a program runs. Kept apart from windows.h, whose types Xlib's
+// server while a program runs; and the windows MapWindow requests asked to
+// be shown. Kept apart from windows.h, whose types Xlib's
 // protocol headers would clash with.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -22,6 +24,7 @@ class PutCounter {
   // Reads what the server has recorded; call often, so that it never waits for us.
   void Pump();
   long puts = 0;
+  std::vector<unsigned long> mapped;
 
  private:
   _XDisplay* control_;

@@ -20,6 +20,13 @@ SEEDS = {
     # that goes, and a destroy on the server, each followed by a look at the queue
     "hostile": [10, 12, 0, 2, 22, 16, 7, 23, 16, 7, (23, [4]), 16, (23, [2]), 16, 7, (23, [5, 0, 0, 0]), 16, 7,
                 12, (23, [6, 1, 0, 0]), 16, 16, 7, 13],
+    # the keyboard's map changed for real, then notices while the server is
+    # grabbed (the map's answer late), each followed by keys and a look at
+    # the queue
+    "keymap": [10, 12, 0, 2, (23, [8, 0, 1, 0]), 22, 16, 7, (23, [9, 0, 3, 2]), 22, 16, 7, 13],
+    # connections whose set-up lies: 255 screens, a vendor name longer than
+    # the answer, an answer cut short, none at all
+    "setup": [(23, [10, 1, 28, 255, 0]), (23, [10, 1, 24, 240, 0]), (23, [10, 0, 255, 60]), (23, [10, 0, 255, 0])],
 }
 
 # Under the hostile compositor (HILLS_FUZZ_WAYLAND): a program's frames

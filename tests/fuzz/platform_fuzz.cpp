@@ -24,12 +24,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "fuzz/hostile_compositor.h"
+#include "support/fake_x_server.h"
 #include "wayland/connection.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
+#include "x11/handshake.h"
 
 namespace {
 
@@ -236,6 +239,11 @@ void MadeUpEvent(World& w, Input& in) {
       put16(20, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // width
       put16(22, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // height
       break;
+    case XCB_MAPPING_NOTIFY:
+      bytes[4] = in.Byte() < 200 ? XCB_MAPPING_KEYBOARD : in.Byte();  // the request
+      bytes[5] = in.Byte();                                           // the first key code
+      bytes[6] = in.Byte();                                           // how many
+      break;
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:
       bytes[1] = in.Byte();  // the key code
@@ -253,12 +261,94 @@ void MadeUpEvent(World& w, Input& in) {
   xcb_flush(Hostile());
 }
 
+// A connection's set-up answered by a server that is not one, with an
+// answer made of the input: a whole one with lengths changed (they lie, or
+// not), cut short, or none. The layer's own start of a connection must
+// refuse what does not hold together, wait no longer than it was given,
+// and read nothing past the answer's end.
+void SetUpFromALiar(Input& in) {
+  std::vector<std::uint8_t> answer = test::SetupAnswer();
+  for (int changes = in.Byte() % 4; changes > 0; --changes) {
+    const std::size_t at = in.Byte() % answer.size();
+    answer[at] = in.Byte();
+  }
+  if (in.Byte() >= 200) {
+    answer.resize(in.Byte() % answer.size());  // cut short (or nothing at all)
+  }
+  const test::FakeXServer liar(answer);
+  Check(liar.ok(), "the fake X server did not start");
+  const char* real = std::getenv("DISPLAY");
+  const std::string display = real != nullptr ? real : "";
+  setenv("DISPLAY", liar.display().c_str(), 1);
+  const x11::Opened opened = x11::OpenDisplay(50);
+  setenv("DISPLAY", display.c_str(), 1);
+  if (opened.result == x11::Handshake::Made) {
+    // What libxcb read holds together: every screen, depth and visual in it
+    // is read here (the sanitizer sees a read past the answer's end).
+    const xcb_setup_t* setup = xcb_get_setup(opened.connection);
+    std::uint32_t sum = setup->vendor_len;
+    for (int i = 0; i < xcb_setup_vendor_length(setup); ++i) {
+      sum += static_cast<unsigned char>(xcb_setup_vendor(setup)[i]);
+    }
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem != 0; xcb_format_next(&f)) {
+      sum += f.data->depth;
+    }
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0; xcb_screen_next(&screen)) {
+      sum += screen.data->root;
+      for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem != 0; xcb_depth_next(&depth)) {
+        sum += depth.data->depth;
+        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem != 0; xcb_visualtype_next(&v)) {
+          sum += v.data->visual_id;
+        }
+      }
+    }
+    Check(sum != 0xDEADBEEF || setup->roots_len != 0, "the set-up read");
+    xcb_disconnect(opened.connection);
+  } else {
+    Check(opened.connection == nullptr, "a refused set-up's connection");
+  }
+}
+
 // What another client can do to a window of ours on the server itself.
 void ChangeOnServer(World& w, Input& in) {
   xcb_connection_t* c = Hostile();
-  const int what = in.Byte() % 8;
+  const int what = in.Byte() % 11;
+  if (what == 10) {
+    SetUpFromALiar(in);  // a server of its own, not this one
+    return;
+  }
   const xcb_window_t window = XWindowOf(w, in);
   switch (what) {
+    case 8: {
+      // The keyboard's map changed for real (a key's keysyms set), so that
+      // the server tells every client.
+      const xcb_keycode_t code = static_cast<xcb_keycode_t>(8 + in.Byte() % 248);
+      const xcb_keysym_t syms[2] = {in.Byte() < 128 ? 0xFF1Bu : in.Word(), in.Word()};
+      xcb_change_keyboard_mapping(c, 1, code, 2, syms);
+      break;
+    }
+    case 9: {
+      // Changes of the map whose answers come late: the server grabbed
+      // while the layer reads the notices (and asks for the map), let go
+      // after a few looks at the queue, or at once.
+      xcb_grab_server(c);
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+      for (int i = in.Byte() % 8; i >= 0; --i) {
+        std::array<std::uint8_t, 32> notice{};
+        notice[0] = XCB_MAPPING_NOTIFY;
+        notice[4] = XCB_MAPPING_KEYBOARD;
+        notice[5] = 8;
+        notice[6] = 248;
+        SendEvent(window, notice, 0);
+      }
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+      MSG msg;
+      for (int i = in.Byte() % 4; i > 0; --i) {
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      }
+      xcb_ungrab_server(c);
+      break;
+    }
     case 0:
     case 1: {
       const std::uint32_t size[] = {1u + in.Byte() * 8u, 1u + in.Byte() * 8u};

@@ -349,7 +349,7 @@ TEST_F(HillsTest, EscapeIsTheKeyTheKeymapMakesEscape) {
   ASSERT_TRUE(test::PressKeycode(server->display(), 9));  // Caps Lock off again
   // Frames the program drew after it read the key: later than those that
   // were on their way to the server when it was pressed.
-  ExpectWholeFrameShown(FrameShown(*before, 150000) + 5);
+  ExpectWholeFrameShown(Shown(*before) + 5);
   ASSERT_TRUE(program->Running());
   ASSERT_TRUE(test::PressKeycode(server->display(), 66));
   ExpectCleanExit();

@@ -78,6 +78,7 @@ wl_display* display = nullptr;
 Client client;
 std::vector<Surface*> surfaces;
 std::string keymapText;
+std::string swappedKeymapText;  // Escape and Caps Lock swapped
 std::string runtimeDirectory;
 Counts counts;
 wl_global* seatGlobal = nullptr;
@@ -230,7 +231,7 @@ void SendKeymap(std::uint8_t kind, std::uint32_t claimed) {
   if (client.keyboard == nullptr) {
     return;
   }
-  std::string text = keymapText;
+  std::string text = kind % 4 == 3 ? swappedKeymapText : keymapText;
   std::uint32_t size = static_cast<std::uint32_t>(text.size() + 1);
   if (kind % 4 == 1) {
     text = std::string(claimed % 4096, static_cast<char>(kind));  // garbage
@@ -658,6 +659,15 @@ int OnCommands(int fd, std::uint32_t mask, void*) {
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     keymapText = text != nullptr ? text : "";
     std::free(text);
+    xkb_keymap_unref(keymap);
+  }
+  const xkb_rule_names swapped{nullptr, nullptr, "us", nullptr, "caps:swapescape"};
+  keymap = context != nullptr ? xkb_keymap_new_from_names(context, &swapped, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+  if (keymap != nullptr) {
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    swappedKeymapText = text != nullptr ? text : keymapText;
+    std::free(text);
+    xkb_keymap_unref(keymap);
   }
   wl_event_loop_add_fd(wl_display_get_event_loop(display), commands, WL_EVENT_READABLE, OnCommands, nullptr);
   lateConfigure = wl_event_loop_add_timer(wl_display_get_event_loop(display), LateConfigure, nullptr);

@@ -3,8 +3,8 @@
 // answers the window's first commit with a configure and releases every
 // buffer at once, and otherwise does what the commands written to it say,
 // however hostile: configures of any size and state, close requests, pings,
-// the keyboard's focus, keys, modifiers, keymaps (a real one, garbage, or a
-// size the file does not have), seats that gain and lose their keyboard,
+// the keyboard's focus, keys, modifiers, keymaps (a real one, one with
+// Escape and Caps Lock swapped, garbage, or a size the file does not have), seats that gain and lose their keyboard,
 // releases of buffers that are not busy; configures or pings by the
 // thousand while it reads nothing the client sends; a seat that goes or
 // comes; first commits configured late (or, for tests, never). It is strict where real ones are
@@ -46,7 +46,9 @@ enum class Command : std::uint8_t {
   Configure = 0,
   Close = 1,
   Ping = 2,
+  Focus = 3,  // option 0 the keyboard's focus comes to the window, 1 it goes
   Key = 4,
+  Keymap = 6,     // option 0 the usual keymap, 3 one with Escape and Caps Lock swapped
   Burst = 11,     // option 0 configures, 1 pings, 2 both; word of each
   Report = 12,    // option 1: and the next frame's picture
   Seat = 13,      // option 0 the seat goes, 1 it comes

@@ -1,7 +1,8 @@
 // The window layer on Wayland, under the fuzz target's hostile compositor
 // (one for the whole process; each test runs in its own process under
 // CTest): who draws a window's frame, asked by its style, and frames that
-// attach nothing to a surface whose configure has not come.
+// attach nothing to a surface whose configure has not come, and keys as the
+// compositor's keymap makes them.
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
@@ -138,6 +139,62 @@ TEST_F(WaylandWindowTest, AReshownWindowAttachesNoBufferBeforeItsConfigure) {
   EXPECT_GT(report["commits"], first) << "no frame once the configure came";
   EXPECT_EQ(report["errors"], 0);
   device.Release();
+}
+
+// A key's virtual key is what the compositor's keymap makes of it, its scan
+// code the physical key's: with Escape and Caps Lock swapped, the Caps Lock
+// key (Linux code 58) is Escape and the Escape key (code 1) Caps Lock; with
+// the usual keymap sent again while the window runs, they are as ever.
+TEST_F(WaylandWindowTest, KeysAreWhatTheKeymapSaysScanCodesThePhysicalKey) {
+  const HWND window = Make(WS_POPUP | WS_VISIBLE, 200, 150);
+  ASSERT_NE(window, nullptr);
+  // The focus once the compositor has the window's keyboard.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  MSG msg;
+  while (Report()["keyboards"] == 0 && std::chrono::steady_clock::now() < end) {
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  fuzz::Tell(*compositor, fuzz::Command::Focus, 0);
+  struct Case {
+    std::uint8_t keymap;  // the Keymap command's option
+    std::uint8_t code;    // the physical key
+    WPARAM virtualKey;
+    std::uint32_t scan;
+  };
+  const Case cases[] = {
+      {3, 58, VK_ESCAPE, 0x3A}, {3, 1, VK_CAPITAL, 0x01},  {3, 30, 'A', 0x1E},
+      {0, 1, VK_ESCAPE, 0x01},  {0, 58, VK_CAPITAL, 0x3A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keymap " + std::to_string(c.keymap) + ", code " + std::to_string(c.code));
+    fuzz::Tell(*compositor, fuzz::Command::Keymap, c.keymap);
+    const std::uint8_t press[fuzz::kCommandBytes] = {static_cast<std::uint8_t>(fuzz::Command::Key), 0, c.code, 1};
+    const std::uint8_t release[fuzz::kCommandBytes] = {static_cast<std::uint8_t>(fuzz::Command::Key), 0, c.code, 0};
+    fuzz::Tell(*compositor, press, 1);
+    fuzz::Tell(*compositor, release, 1);
+    Report();  // every command before it done
+    MSG down{}, up{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((down.message == 0 || up.message == 0) && std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+          down = msg;
+        } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+          up = msg;
+        }
+        DispatchMessageA(&msg);
+      }
+    }
+    ASSERT_NE(down.message, 0u) << "no key came";
+    ASSERT_NE(up.message, 0u) << "no key release came";
+    EXPECT_EQ(down.wParam, c.virtualKey);
+    EXPECT_EQ(up.wParam, c.virtualKey);
+    EXPECT_EQ((static_cast<std::uint32_t>(down.lParam) >> 16) & 0x1FF, c.scan);
+    EXPECT_EQ((static_cast<std::uint32_t>(up.lParam) >> 16) & 0x1FF, c.scan);
+  }
+  EXPECT_EQ(Report()["errors"], 0);
+  EXPECT_NE(DestroyWindow(window), FALSE);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "win32/command_line.h"
 #include "win32/video.h"
 #include "x11/connection.h"
+#include "x11/window.h"
 
 namespace {
 
@@ -608,27 +609,37 @@ TEST_F(Win32Test, VirtualKeysFollowTheKeymapScanCodesThePhysicalKey) {
 
 // Notices that the keymap changed, as many as a layout switcher sends, are
 // one request for the new map while its answer is out; after the answer, a
-// notice asks again.
+// notice asks again. The notices are all sent before the layer reads the
+// first (which makes the request), so all come before the answer.
 TEST_F(Win32Test, KeymapChangesAskForTheMapOnceWhileTheAnswerIsOut) {
   HWND w = Create(WS_POPUP | WS_VISIBLE, "notices");
   ASSERT_NE(w, nullptr);
   const unsigned long xw = XWindow("notices", true);
   ASSERT_NE(xw, 0u);
-  const auto pressA = [this] {
-    MSG m{};
-    return test::PressKeycode(server->display(), 38) &&
-           PumpUntil([](const MSG& msg) { return msg.message == WM_KEYDOWN && msg.wParam == 'A'; }, &m);
+  // Whatever the layer asked for is answered, and the answer taken (the
+  // window layer reads the server's events only now and then: here at once).
+  const auto settle = [] {
+    x11::Pump();
+    ASSERT_TRUE(x11::Settle(5000));
+    x11::Pump();
   };
-  ASSERT_TRUE(pressA());  // the first map is in
-  for (const int notices : {1, 10, 50}) {
+  ASSERT_NO_FATAL_FAILURE(settle());
+  for (const int notices : {1, 10, 50, 3}) {
     SCOPED_TRACE(std::to_string(notices) + " notices");
     const int before = test::KeymapRequests();
-    // All sent before the layer reads the first: each is before the answer
-    // to the request the first makes.
     ASSERT_TRUE(test::SendMappingNotify(server->display(), xw, notices));
-    ASSERT_TRUE(pressA());  // after the answer: the key comes after it
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (test::KeymapRequests() == before && std::chrono::steady_clock::now() < end) {
+      x11::Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(test::KeymapRequests() - before, 1);
   }
+  // Keys read with the map it took.
+  MSG m{};
+  ASSERT_TRUE(test::PressKeycode(server->display(), 38));
+  ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_KEYDOWN; }, &m));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('A'));
 }
 
 // A reply the layer stops waiting for (the server did not answer in time)

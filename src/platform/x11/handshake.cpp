@@ -306,10 +306,10 @@ xcb_connection_t* HandOver(int server, const std::vector<std::uint8_t>& answer) 
   handed = 0;
   handingTo = pair[1];
   // What libxcb writes into the pair raises SIGIO, whose handler answers.
-  struct sigaction give {};
+  struct sigaction give = {};
   give.sa_handler = GiveAnswer;
   sigemptyset(&give.sa_mask);
-  struct sigaction before {};
+  struct sigaction before = {};
   sigaction(SIGIO, &give, &before);
   sigset_t io;
   sigemptyset(&io);

@@ -39,12 +39,13 @@ class Backend {
 
 // What opening a window's back end came to: the back end (the caller's to
 // delete), or why the window cannot show frames at all: a visual that
-// cannot (8-bit colour maps, its depth here) or no memory for one frame.
-// Prints nothing.
+// cannot (8-bit colour maps, its depth here), no memory for one frame, or
+// a display that can be sent none (`refusal` says why). Prints nothing.
 struct Opening {
   Backend* backend = nullptr;
   int unsupportedDepth = 0;
   bool outOfMemory = false;
+  const char* refusal = nullptr;
 };
 
 }  // namespace backends

@@ -188,20 +188,24 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   windowing::NativeWindow* native = nullptr;
   int unsupportedDepth = 0;
   bool outOfMemory = false;
+  const char* refusal = nullptr;
   if (UsesX11()) {
     const x11::Made made = x11::MakeWindow(plan);
     native = made.window;
     unsupportedDepth = made.unsupportedDepth;
     outOfMemory = made.outOfMemory;
+    refusal = made.refusal;
   } else {
     const wayland::Made made = wayland::MakeWindow(plan);
     native = made.window;
     outOfMemory = made.outOfMemory;
   }
-  if (unsupportedDepth != 0 || outOfMemory) {
+  if (unsupportedDepth != 0 || outOfMemory || refusal != nullptr) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
-    if (outOfMemory) {
+    if (refusal != nullptr) {
+      std::snprintf(why, sizeof why, "%s", refusal);
+    } else if (outOfMemory) {
       std::snprintf(why, sizeof why, "not enough memory for its frames");
     } else {
       std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", unsupportedDepth);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <bit>
@@ -22,7 +23,9 @@
 #include <new>
 
 #include "backends/frame_memory.h"
+#include "backends/pixel_convert.h"
 #include "backends/pixel_format.h"
+#include "backends/plain_pieces.h"
 #include "backends/stale.h"
 #include "backends/x11_images.h"
 #include "internal/frame_copy.h"
@@ -38,6 +41,7 @@ namespace x11 {
 using backends::Backend;
 using backends::ChannelOf;
 using backends::Completed;
+using backends::Conversion;
 using backends::Convert;
 using backends::Image;
 using backends::kImages;
@@ -71,9 +75,12 @@ class PresentQueue final : public Backend, public EventTaker {
   xcb_window_t window = 0;
   xcb_gcontext_t gc = 0;
   PixelFormat format;
-  int stride = 0;  // bytes from one row of an image to the next
-  // Frames in X8R8G8B8 before conversion, where the visual is not native.
+  Conversion conversion;  // where the visual is not native
+  int stride = 0;         // bytes from one row of an image to the next
+  // Scaled frames in X8R8G8B8 before conversion, where the visual is not native.
   std::unique_ptr<std::uint32_t[]> staging;
+  // Plain puts: a request's pixels, packed as the request carries them.
+  std::unique_ptr<std::uint8_t[]> packed;
   bool shmPresent = false;
   bool shmFd = false;           // MIT-SHM 1.2: attach by file descriptor
   std::uint8_t completion = 0;  // the code of MIT-SHM's completion event
@@ -85,10 +92,17 @@ class PresentQueue final : public Backend, public EventTaker {
   int width = 0;
   int height = 0;
   bool gone = false;
-  // Plain puts: one round trip asked for after each frame, so that the
-  // program waits for the server only when it is more than kImages frames behind.
-  unsigned int roundTrips[kImages] = {};
+  // Plain puts: one round trip asked for after each frame, with the bytes
+  // sent by then. What the server has not yet answered for is in flight:
+  // at most kImages frames and kMostBytesInFlight bytes of them.
+  struct RoundTrip {
+    unsigned int sequence = 0;
+    std::uint64_t sentBefore = 0;
+  };
+  RoundTrip roundTrips[kImages];
   int roundTripCount = 0;
+  std::uint64_t sent = 0;      // bytes of the puts written so far
+  std::uint64_t answered = 0;  // of which the server has answered for
 };
 
 namespace {
@@ -97,6 +111,13 @@ namespace {
 // that keeps them longer (stopped, or far behind) loses that frame, and the
 // program goes on to its messages.
 constexpr int kImageWaitMilliseconds = 100;
+
+// Plain puts: the most bytes of frames the server may not yet have answered
+// for. Three frames of the picture's square (64 KB each) fit; on a slow link
+// a key or a close request waits behind no more than this (a quarter of a
+// second at 1 MB/s), where the kernel's socket buffers alone would hold
+// several frames more and the writes would wait for them.
+constexpr std::uint64_t kMostBytesInFlight = 256 * 1024;
 
 bool Usable(const PresentQueue& q) { return !q.gone && !x11::Lost(); }
 
@@ -122,6 +143,7 @@ void FreeImages(PresentQueue& q) {
   q.imageCount = 0;
   q.next = 0;
   q.staging.reset();
+  q.packed.reset();
 }
 
 // How long the server may take to say whether it attached an image.
@@ -255,6 +277,14 @@ bool Allocate(PresentQueue& q, int width, int height, int count) {
   if (first.data == nullptr) {
     return false;
   }
+  if (q.memory == Memory::Plain) {
+    // No piece packed for a request is larger than the image.
+    q.packed.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (q.packed == nullptr) {
+      std::free(first.data);
+      return false;
+    }
+  }
   first.stale = platform::kAnyWholeFrame;
   q.images[0] = first;
   q.imageCount = 1;
@@ -315,30 +345,42 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 #endif
 }
 
+// Converts the rectangle `area` of `from` (X8R8G8B8 rows `pitch` pixels
+// apart) into the same place of `image`.
+void ConvertInto(const PresentQueue& q, Image& image, const std::uint32_t* from, std::ptrdiff_t pitch,
+                 const RECT& area) {
+  const auto count = static_cast<std::size_t>(area.right - area.left);
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    backends::ConvertRun(q.conversion, from + y * pitch + area.left,
+                         image.data + static_cast<std::ptrdiff_t>(y) * q.stride + area.left * q.format.bytesPerPixel,
+                         count);
+  }
+}
+
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.
 RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
-  if (!q.format.native) {
-    // Into the staging frame (scaled as need be), then each written pixel
-    // converted into the image.
+  const bool scaled = frame.width != q.width || frame.height != q.height;
+  if (!q.format.native && scaled) {
+    // Into the staging frame, scaled, then each written pixel converted into the image.
     const RECT written =
         platform::CopyFrame(frame, image.stale, platform::PixelTarget{q.staging.get(), q.width, q.height, q.width});
-    for (LONG y = written.top; y < written.bottom; ++y) {
-      const std::uint32_t* from = q.staging.get() + static_cast<std::ptrdiff_t>(y) * q.width;
-      std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * q.stride;
-      for (LONG x = written.left; x < written.right; ++x) {
-        StorePixel(q.format, row, x, Convert(q.format, from[x]));
-      }
+    if (!platform::IsEmpty(written)) {
+      ConvertInto(q, image, q.staging.get(), q.width, written);
     }
     return written;
   }
   auto* pixels = reinterpret_cast<std::uint32_t*>(image.data);
-  if (frame.width != q.width || frame.height != q.height) {
+  if (scaled) {
     return platform::CopyFrame(frame, image.stale, platform::PixelTarget{pixels, q.width, q.height, q.stride / 4});
   }
   const RECT area{std::max<LONG>(image.stale.left, 0), std::max<LONG>(image.stale.top, 0),
                   std::min<LONG>(image.stale.right, frame.width), std::min<LONG>(image.stale.bottom, frame.height)};
   if (platform::IsEmpty(area)) {
     return RECT{};
+  }
+  if (!q.format.native) {
+    ConvertInto(q, image, frame.pixels, frame.pitch, area);
+    return area;
   }
   const auto count = static_cast<std::size_t>(area.right - area.left);
   for (LONG y = area.top; y < area.bottom; ++y) {
@@ -351,13 +393,111 @@ RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& fr
   return area;
 }
 
-// Sends the rows `written` of `image`, and moves the ring on.
+// Plain puts: the round trips the server has answered, oldest first.
+void TakeAnswers(PresentQueue& q) {
+  while (q.roundTripCount > 0) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(q.connection, q.roundTrips[0].sequence, &reply, &error) == 0) {
+      return;
+    }
+    std::free(reply);
+    std::free(error);
+    q.answered = q.roundTrips[0].sentBefore;
+    std::copy(q.roundTrips + 1, q.roundTrips + q.roundTripCount, q.roundTrips);
+    --q.roundTripCount;
+  }
+}
+
+// Plain puts: whether `bytes` more may go now, waiting (as for a shared
+// image) for the server to answer for what is in flight. A frame larger than
+// the bound goes once nothing else is in flight. False when the server did
+// not answer in time (the frame is dropped, and what it changed goes with
+// the next), on a close signal or with the connection gone.
+bool RoomFor(PresentQueue& q, std::uint64_t bytes) {
+  const auto room = [&] {
+    const std::uint64_t inFlight = q.sent - q.answered;
+    return q.roundTripCount < kImages && (inFlight == 0 || inFlight + bytes <= kMostBytesInFlight);
+  };
+  TakeAnswers(q);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kImageWaitMilliseconds);
+  while (!room()) {
+    if (!Usable(q)) {
+      return false;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const x11::Wake wake = x11::Wait(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
+      return false;
+    }
+    TakeAnswers(q);
+    if (wake == x11::Wake::TimedOut && !room()) {
+      return false;
+    }
+  }
+  return Usable(q);
+}
+
+// The bytes a frame's plain puts will carry for what `image` lacks (the
+// whole window where the frame is scaled to it).
+std::uint64_t PlainBytes(const PresentQueue& q, const Image& image, const platform::FrameView& frame) {
+  RECT area{0, 0, q.width, q.height};
+  if (frame.width == q.width && frame.height == q.height) {
+    area = RECT{std::max<LONG>(image.stale.left, 0), std::max<LONG>(image.stale.top, 0),
+                std::min<LONG>(image.stale.right, q.width), std::min<LONG>(image.stale.bottom, q.height)};
+  }
+  if (platform::IsEmpty(area)) {
+    return 0;
+  }
+  return std::uint64_t{backends::RowBytes(q.format, static_cast<std::size_t>(area.right - area.left))} *
+         static_cast<std::uint64_t>(area.bottom - area.top);
+}
+
+// Plain puts: the rectangle `written` of `image`, in requests no longer
+// than the server takes (PieceOf), each packed and written at once (larger
+// than libxcb's buffer): a server that reads nothing holds the write, and a
+// close signal then ends the process at once.
+void PutPlain(PresentQueue& q, const Image& image, const RECT& written) {
+  const process::SignalEndsWait writing;
+  const auto width = static_cast<std::size_t>(written.right - written.left);
+  const auto height = static_cast<std::size_t>(written.bottom - written.top);
+  const backends::Piece piece = backends::PieceOf(q.format, width, height, x11::MaximumRequestBytes());
+  if (piece.columns == 0) {
+    return;  // refused when the queue was opened
+  }
+  const auto bytesPerPixel = static_cast<std::size_t>(q.format.bytesPerPixel);
+  for (std::size_t top = 0; top < height; top += piece.rows) {
+    const std::size_t rows = std::min(piece.rows, height - top);
+    for (std::size_t left = 0; left < width; left += piece.columns) {
+      const std::size_t columns = std::min(piece.columns, width - left);
+      const std::size_t rowBytes = backends::RowBytes(q.format, columns);
+      const std::size_t x = static_cast<std::size_t>(written.left) + left;
+      for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t y = static_cast<std::size_t>(written.top) + top + r;
+        std::uint8_t* to = q.packed.get() + r * rowBytes;
+        std::memcpy(to, image.data + y * static_cast<std::size_t>(q.stride) + x * bytesPerPixel,
+                    columns * bytesPerPixel);
+        std::memset(to + columns * bytesPerPixel, 0, rowBytes - columns * bytesPerPixel);
+      }
+      const std::size_t data = rows * rowBytes;
+      xcb_put_image(q.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, q.window, q.gc, static_cast<std::uint16_t>(columns),
+                    static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(static_cast<std::size_t>(written.top) + top), 0, q.format.depth,
+                    static_cast<std::uint32_t>(data), q.packed.get());
+      q.sent += backends::PutRequestBytes(data);
+    }
+  }
+  q.roundTrips[q.roundTripCount++] = PresentQueue::RoundTrip{xcb_get_input_focus(q.connection).sequence, q.sent};
+}
+
+// Sends the rectangle `written` of `image`, and moves the ring on.
 void Put(PresentQueue& q, Image& image, const RECT& written) {
-  const auto x = static_cast<std::int16_t>(written.left);
-  const auto y = static_cast<std::int16_t>(written.top);
-  const auto w = static_cast<std::uint16_t>(written.right - written.left);
-  const auto h = static_cast<std::uint16_t>(written.bottom - written.top);
   if (q.memory != Memory::Plain) {
+    const auto x = static_cast<std::int16_t>(written.left);
+    const auto y = static_cast<std::int16_t>(written.top);
+    const auto w = static_cast<std::uint16_t>(written.right - written.left);
+    const auto h = static_cast<std::uint16_t>(written.bottom - written.top);
     const xcb_void_cookie_t cookie =
         xcb_shm_put_image(q.connection, q.window, q.gc, static_cast<std::uint16_t>(q.width),
                           static_cast<std::uint16_t>(q.height), static_cast<std::uint16_t>(x),
@@ -367,28 +507,7 @@ void Put(PresentQueue& q, Image& image, const RECT& written) {
     image.inFlight = true;
     q.next = (q.next + 1) % q.imageCount;
   } else {
-    // Whole rows, in requests no longer than the server takes, each written
-    // at once (larger than libxcb's buffer): a server that reads nothing
-    // holds the write, and a close signal then ends the process at once.
-    const process::SignalEndsWait writing;
-    const auto rowBytes = static_cast<std::size_t>(q.stride);
-    const std::size_t maxBytes = x11::MaximumRequestBytes() - 64;
-    const int rowsPerPut = std::max<int>(1, static_cast<int>(maxBytes / rowBytes));
-    for (int top = written.top; top < written.bottom; top += rowsPerPut) {
-      const int rows = std::min(rowsPerPut, static_cast<int>(written.bottom) - top);
-      xcb_put_image(q.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, q.window, q.gc, static_cast<std::uint16_t>(q.width),
-                    static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, q.format.depth,
-                    static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                    image.data + static_cast<std::ptrdiff_t>(top) * q.stride);
-    }
-    // Stay within kImages frames of the server: wait for the oldest round
-    // trip (a server that does not answer in time is waited for no more).
-    if (q.roundTripCount == kImages) {
-      std::free(x11::AwaitReply(q.roundTrips[0], kImageWaitMilliseconds));
-      std::copy(q.roundTrips + 1, q.roundTrips + kImages, q.roundTrips);
-      --q.roundTripCount;
-    }
-    q.roundTrips[q.roundTripCount++] = xcb_get_input_focus(q.connection).sequence;
+    PutPlain(q, image, written);
   }
   x11::Flush();
 }
@@ -443,6 +562,7 @@ Opening OpenPresentQueue(const PresentTarget& target) {
   q->connection = x11::Connection();
   q->window = target.window;
   q->format = format;
+  q->conversion = backends::ConversionOf(format);
   const x11::SharedMemory& shm = x11::Shm();
   q->shmPresent = shm.present;
   q->shmFd = shm.byDescriptor;
@@ -454,6 +574,14 @@ Opening OpenPresentQueue(const PresentTarget& target) {
   if (!Allocate(*q, target.width, target.height, 1)) {
     delete q;
     return {nullptr, 0, true};
+  }
+  // A server whose longest request holds not even one pixel (below the
+  // protocol's least, with no BIG-REQUESTS) can be sent no frame.
+  if (q->memory == Memory::Plain && backends::PieceOf(format, 1, 1, x11::MaximumRequestBytes()).columns == 0) {
+    delete q;
+    Opening refused;
+    refused.refusal = "the X server takes no request long enough for one pixel";
+    return refused;
   }
   return {q, 0, false};
 }
@@ -497,6 +625,10 @@ PresentQueue::~PresentQueue() {
     }
   }
   if (!x11::Lost()) {
+    // The answers not yet taken are waited for no more.
+    for (int i = 0; i < roundTripCount; ++i) {
+      xcb_discard_reply(connection, roundTrips[i].sequence);
+    }
     xcb_free_gc(connection, gc);
   }
 }
@@ -533,7 +665,7 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
   }
   LackChange(std::span(q.images, static_cast<std::size_t>(q.imageCount)), area);
   Image* image = NextImage(q);
-  if (image == nullptr) {
+  if (image == nullptr || (q.memory == Memory::Plain && !RoomFor(q, PlainBytes(q, *image, frame)))) {
     return false;
   }
   const RECT written = CopyInto(q, *image, frame);
@@ -553,7 +685,9 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
     return false;
   }
   Image* image = NextImage(q);
-  if (image == nullptr) {
+  if (image == nullptr || (q.memory == Memory::Plain &&
+                           !RoomFor(q, std::uint64_t{backends::RowBytes(q.format, static_cast<std::size_t>(width))} *
+                                           static_cast<std::uint64_t>(height)))) {
     return false;
   }
   const std::uint32_t pixel = Convert(q.format, colour);

@@ -654,7 +654,8 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
   if (opening.backend == nullptr) {
     delete w;
-    return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0};
+    return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0 && opening.refusal == nullptr,
+            opening.refusal};
   }
   w->queue = opening.backend;
   Flush();

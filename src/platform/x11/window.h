@@ -14,6 +14,7 @@ struct Made {
   windowing::NativeWindow* window = nullptr;
   int unsupportedDepth = 0;
   bool outOfMemory = false;
+  const char* refusal = nullptr;  // why the window can be sent no frame
 };
 // Makes a window on the screen DISPLAY names; the connection is made already.
 Made MakeWindow(const windowing::WindowPlan& plan);

@@ -41,7 +41,7 @@ TEST(PlainPiecesTest, KnownCases) {
       {"two bytes a pixel, rows padded to four", 2, 32, 203, 61, 24 + 408 * 10, 203, 10},
       {"two bytes a pixel, a row split in whole pads", 2, 32, 203, 61, 24 + 30, 14, 1},
       {"BIG-REQUESTS: the whole frame, its longer length counted", 4, 32, 800, 600, 16777212, 800, 600},
-      {"BIG-REQUESTS: the longer length takes a row's room", 4, 32, 100, 1000, 262140 + 4 + 400 * 4, 100, 659},
+      {"BIG-REQUESTS: the longer length takes a row's room", 4, 32, 100, 1000, 24 + 4 + 400 * 656 - 1, 100, 655},
   };
   for (const Case& c : cases) {
     const backends::Piece piece = PieceOf(Format(c.bytesPerPixel, c.pad), c.width, c.height, c.maxRequest);

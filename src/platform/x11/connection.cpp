@@ -223,6 +223,16 @@ bool Connect(char* why, std::size_t size) {
     Disconnect();
     return false;
   }
+  // A server whose requests cannot hold one pixel of a frame can show
+  // nothing; and libxcb, asking such a server for BIG-REQUESTS in a request
+  // longer than it takes, would wait on its own lock for ever.
+  constexpr std::uint16_t kLeastRequestUnits = 7;  // an image put of one pixel
+  if (setup->maximum_request_length < kLeastRequestUnits) {
+    std::snprintf(why, size, "the X server takes no request longer than %u bytes, too short for one pixel",
+                  unsigned{setup->maximum_request_length} * 4u);
+    Disconnect();
+    return false;
+  }
   if (!InternAtoms(why, size)) {
     Disconnect();
     return false;

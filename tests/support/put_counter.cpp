@@ -31,18 +31,19 @@ void Seen(XPointer self, XRecordInterceptData* data) {
 PutCounter::PutCounter(const std::string& display)
     : control_(XOpenDisplay(display.c_str())), data_(XOpenDisplay(display.c_str())) {
   int shmMajor = 0, event = 0, error = 0, major = 0, minor = 0;
-  if (control_ == nullptr || data_ == nullptr || !XQueryExtension(control_, "MIT-SHM", &shmMajor, &event, &error) ||
-      !XRecordQueryVersion(control_, &major, &minor)) {
+  if (control_ == nullptr || data_ == nullptr || !XRecordQueryVersion(control_, &major, &minor)) {
     return;
   }
+  // A server without MIT-SHM takes plain puts alone.
+  const bool shm = XQueryExtension(control_, "MIT-SHM", &shmMajor, &event, &error) != 0;
   XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
   ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
-  ranges[2]->core_requests.first = ranges[2]->core_requests.last = X_MapWindow;
-  ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last =
+  ranges[1]->core_requests.first = ranges[1]->core_requests.last = X_MapWindow;
+  ranges[2]->ext_requests.ext_major.first = ranges[2]->ext_requests.ext_major.last =
       static_cast<unsigned char>(shmMajor);
-  ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
+  ranges[2]->ext_requests.ext_minor.first = ranges[2]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
   XRecordClientSpec clients = XRecordAllClients;
-  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 3);
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, shm ? 3 : 2);
   for (XRecordRange* range : ranges) {
     XFree(range);
   }

@@ -1,12 +1,17 @@
 // The window layer's costs in a frame, in a private X server: PeekMessage
 // with nothing waiting (as the message loop calls it before every frame),
 // and one look at the connection (what PeekMessage does at most every half
-// millisecond: one non-blocking read).
+// millisecond: one non-blocking read). And, with no server, the conversion
+// of a frame's changed square (128 x 128 of an 800-pixel frame) to the
+// 15-, 16-, 30- and 32-bit visuals' pixels, on each path this processor takes.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include "backends/pixel_convert.h"
 
 #include "support/x_server.h"
 #include "win32/video.h"
@@ -65,6 +70,55 @@ void BM_ConnectionLookNothingWaiting(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConnectionLookNothingWaiting);
+
+backends::PixelFormat Format(int bytes, backends::Channel red, backends::Channel green, backends::Channel blue,
+                             std::uint32_t opaque) {
+  backends::PixelFormat f;
+  f.bytesPerPixel = bytes;
+  f.red = red;
+  f.green = green;
+  f.blue = blue;
+  f.opaque = opaque;
+  return f;
+}
+
+// Arguments: the visual (15, 16, 30, 32 bits) and the path (1 plain, 2 AVX2, 3 AVX-512).
+void BM_ConvertSquare(benchmark::State& state) {
+  const auto path = static_cast<backends::ConvertPath>(state.range(1));
+  if (!backends::UseConvertPath(path)) {
+    state.SkipWithError("this processor does not take that path");
+    return;
+  }
+  backends::PixelFormat f;
+  switch (state.range(0)) {
+    case 15:
+      f = Format(2, {10, 5}, {5, 5}, {0, 5}, 0);
+      break;
+    case 16:
+      f = Format(2, {11, 5}, {5, 6}, {0, 5}, 0);
+      break;
+    case 30:
+      f = Format(4, {20, 10}, {10, 10}, {0, 10}, 0);
+      break;
+    default:
+      f = Format(4, {16, 8}, {8, 8}, {0, 8}, 0xFF000000u);
+      break;
+  }
+  const backends::Conversion conversion = backends::ConversionOf(f);
+  std::vector<std::uint32_t> frame(800 * 600, 0xFFFFFFu);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+  }
+  std::vector<std::uint8_t> image(800 * 600 * 4);
+  const auto bytes = static_cast<std::size_t>(f.bytesPerPixel);
+  for (auto _ : state) {
+    for (std::size_t y = 50; y < 178; ++y) {
+      backends::ConvertRun(conversion, frame.data() + y * 800 + 50, image.data() + (y * 800 + 50) * bytes, 128);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ConvertSquare)->ArgsProduct({{15, 16, 30, 32}, {1, 2, 3}});
 
 }  // namespace
 

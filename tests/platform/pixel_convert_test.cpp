@@ -135,6 +135,28 @@ TEST_P(ConvertTest, RunsOfEveryLengthAtEveryAlignmentWriteTheirPixelsAndNothingE
   }
 }
 
+// A rectangle's rows, each at its own pitch in the source and the image:
+// the rows' pixels converted, the bytes between them left as they were.
+TEST_P(ConvertTest, RowsOfARectangleAtTheirPitches) {
+  const PixelFormat& f = GetParam().format.format;
+  const backends::Conversion conversion = backends::ConversionOf(f);
+  constexpr std::size_t kWidth = 37, kHeight = 5, kFromPitch = 50, kToPitch = 37 * 4 + 6;
+  std::vector<std::uint32_t> from(kFromPitch * kHeight);
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    from[i] = static_cast<std::uint32_t>(i * 0x01F3A5C7u);
+  }
+  std::vector<std::uint8_t> got(kToPitch * kHeight + 8, 0xA5);
+  backends::ConvertRows(conversion,
+                        backends::Rows{from.data() + 3, kFromPitch, got.data() + 1, kToPitch, kWidth, kHeight});
+  std::vector<std::uint8_t> expected(got.size(), 0xA5);
+  for (std::size_t row = 0; row < kHeight; ++row) {
+    const auto first = from.begin() + static_cast<std::ptrdiff_t>(row * kFromPitch + 3);
+    const std::vector<std::uint8_t> pixels = Scalar(f, std::vector<std::uint32_t>(first, first + kWidth));
+    std::copy(pixels.begin(), pixels.end(), expected.begin() + static_cast<std::ptrdiff_t>(1 + row * kToPitch));
+  }
+  EXPECT_EQ(got, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, testing::ValuesIn(Cases()), [](const auto& info) {
   return std::string(info.param.format.name) + "_" + backends::NameOf(info.param.path);
 });

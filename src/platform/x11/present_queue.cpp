@@ -349,12 +349,11 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 // apart) into the same place of `image`.
 void ConvertInto(const PresentQueue& q, Image& image, const std::uint32_t* from, std::ptrdiff_t pitch,
                  const RECT& area) {
-  const auto count = static_cast<std::size_t>(area.right - area.left);
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    backends::ConvertRun(q.conversion, from + y * pitch + area.left,
-                         image.data + static_cast<std::ptrdiff_t>(y) * q.stride + area.left * q.format.bytesPerPixel,
-                         count);
-  }
+  backends::ConvertRows(q.conversion, backends::Rows{from + area.top * pitch + area.left, pitch,
+                                                     image.data + static_cast<std::ptrdiff_t>(area.top) * q.stride +
+                                                         area.left * q.format.bytesPerPixel,
+                                                     q.stride, static_cast<std::size_t>(area.right - area.left),
+                                                     static_cast<std::size_t>(area.bottom - area.top)});
 }
 
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.

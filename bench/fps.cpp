@@ -19,7 +19,8 @@
 // Wayland (a headless sway, read back through screenshots), each with the
 // serial floor where one applies (X11), the bytes the program writes a
 // frame (/proc's count of its writes) and the image puts the server counts.
-// HILLS_FPS_DISPLAYS=only measures that table alone.
+// HILLS_FPS_DISPLAYS=only measures that table alone; HILLS_FPS_WHICH=16-bit,TCP
+// (words of the displays' names) only those beside the 24-bit one.
 //
 // Usage: hills_fps HILLS FLOOR [seconds per run, default 5] [runs, default 5] [OTHER]
 #include <signal.h>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,8 +352,26 @@ void EveryDisplay(const std::string& hills, const std::string& floorBinary, doub
     std::vector<double> fps, floor, puts, bytes, other, pairs, against24;
   };
   std::vector<Row> rows(kX + 1);
+  // HILLS_FPS_WHICH: words of the displays' names to measure (all by default; the first display, the 24-bit one
+  // the others are held against, always).
+  const char* which = std::getenv("HILLS_FPS_WHICH");
+  const auto chosen = [which](const std::string& name) {
+    if (which == nullptr || *which == '\0') {
+      return true;
+    }
+    std::stringstream words(which);
+    for (std::string word; std::getline(words, word, ',');) {
+      if (!word.empty() && name.find(word) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (int run = 0; run < runs; ++run) {
     for (std::size_t i = 0; i <= kX; ++i) {
+      if (i > 0 && !chosen(i < kX ? displays[i].name : "Wayland")) {
+        continue;
+      }
       DisplayMeasure m;
       if (i < kX) {
         if (!servers[i]->ok()) {

@@ -81,6 +81,8 @@ class PresentQueue final : public Backend, public EventTaker {
   std::unique_ptr<std::uint32_t[]> staging;
   // Plain puts: a request's pixels, packed as the request carries them.
   std::unique_ptr<std::uint8_t[]> packed;
+  // Converted rows on their way into a shared image.
+  alignas(64) std::uint8_t band[16 * 1024];
   bool shmPresent = false;
   bool shmFd = false;           // MIT-SHM 1.2: attach by file descriptor
   std::uint8_t completion = 0;  // the code of MIT-SHM's completion event
@@ -345,19 +347,70 @@ void StreamPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t coun
 #endif
 }
 
+// Copies `count` bytes into an image that the server reads next, as
+// StreamPixels does: four bytes at a time up to a 16-byte boundary, then 16
+// at a time (the two bytes of an odd 16-bit pixel at either end stored as
+// usual).
+void StreamBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+#if defined(__SSE2__)
+  std::size_t i = 0;
+  if ((reinterpret_cast<std::uintptr_t>(to) & 3) != 0 && count >= 2) {
+    std::memcpy(to, from, 2);
+    i = 2;
+  }
+  for (; i + 4 <= count && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; i += 4) {
+    int v;
+    std::memcpy(&v, from + i, 4);
+    _mm_stream_si32(reinterpret_cast<int*>(to + i), v);
+  }
+  for (; i + 16 <= count; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  for (; i + 4 <= count; i += 4) {
+    int v;
+    std::memcpy(&v, from + i, 4);
+    _mm_stream_si32(reinterpret_cast<int*>(to + i), v);
+  }
+  std::memcpy(to + i, from + i, count - i);
+#else
+  std::memcpy(to, from, count);
+#endif
+}
+
 // Converts the rectangle `area` of `from` (X8R8G8B8 rows `pitch` pixels
-// apart) into the same place of `image`.
-void ConvertInto(const PresentQueue& q, Image& image, const std::uint32_t* from, std::ptrdiff_t pitch,
-                 const RECT& area) {
-  backends::ConvertRows(q.conversion, backends::Rows{from + area.top * pitch + area.left, pitch,
-                                                     image.data + static_cast<std::ptrdiff_t>(area.top) * q.stride +
-                                                         area.left * q.format.bytesPerPixel,
-                                                     q.stride, static_cast<std::size_t>(area.right - area.left),
-                                                     static_cast<std::size_t>(area.bottom - area.top)});
+// apart) into the same place of `image`: a band of rows at a time into
+// memory of the program's own (in this processor's cache), then streamed
+// into the image, which the server reads next.
+void ConvertInto(PresentQueue& q, Image& image, const std::uint32_t* from, std::ptrdiff_t pitch, const RECT& area) {
+  const auto width = static_cast<std::size_t>(area.right - area.left);
+  const std::size_t rowBytes = width * static_cast<std::size_t>(q.format.bytesPerPixel);
+  std::uint8_t* to = image.data + static_cast<std::ptrdiff_t>(area.top) * q.stride + area.left * q.format.bytesPerPixel;
+  from += area.top * pitch + area.left;
+  auto rows = static_cast<std::size_t>(area.bottom - area.top);
+  if (q.memory == Memory::Plain || rowBytes > sizeof q.band) {
+    // An image of the program's own (or rows wider than a band): converted in place.
+    backends::ConvertRows(q.conversion, backends::Rows{from, pitch, to, q.stride, width, rows});
+    return;
+  }
+  const std::size_t bandRows = sizeof q.band / rowBytes;
+  while (rows > 0) {
+    const std::size_t n = std::min(bandRows, rows);
+    backends::ConvertRows(q.conversion,
+                          backends::Rows{from, pitch, q.band, static_cast<std::ptrdiff_t>(rowBytes), width, n});
+    for (std::size_t r = 0; r < n; ++r) {
+      StreamBytes(to + static_cast<std::ptrdiff_t>(r) * q.stride, q.band + r * rowBytes, rowBytes);
+    }
+    from += static_cast<std::ptrdiff_t>(n) * pitch;
+    to += static_cast<std::ptrdiff_t>(n) * q.stride;
+    rows -= n;
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the stores are done before the put that makes the server read them
+#endif
 }
 
 // Copies what `image` lacks of `frame`; returns the rectangle of the image written.
-RECT CopyInto(const PresentQueue& q, Image& image, const platform::FrameView& frame) {
+RECT CopyInto(PresentQueue& q, Image& image, const platform::FrameView& frame) {
   const bool scaled = frame.width != q.width || frame.height != q.height;
   if (!q.format.native && scaled) {
     // Into the staging frame, scaled, then each written pixel converted into the image.

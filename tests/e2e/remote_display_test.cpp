@@ -8,7 +8,6 @@
 // requests.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -122,15 +121,6 @@ class RemoteDisplayTest : public testing::Test {
     EXPECT_EQ(StderrLines(), std::vector<std::string>{});
   }
 
-  // The window's pixels, read while the program is stopped.
-  std::optional<test::Image> Shot() {
-    program->Signal(SIGSTOP);
-    std::this_thread::sleep_for(50ms);  // what it wrote reaches the server
-    auto image = x->Grab(window);
-    program->Signal(SIGCONT);
-    return image;
-  }
-
   void TearDown() override {
     program.reset();
     proxy.reset();
@@ -219,15 +209,15 @@ TEST_P(ShortRequestTest, EveryRequestFitsAndThePictureIsWhole) {
   ASSERT_NO_FATAL_FAILURE(StartServer(test::ProxyOptions{GetParam().units, true}));
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(AwaitFrames(5));
-  // A shot may stop the program within a frame's requests: shots until one
-  // shows a whole frame (a program that shows none still fails).
-  std::optional<test::Image> image;
-  int shown = 0;
-  for (int shot = 0; shot < 40 && shown == 0; ++shot) {
-    image = Shot();
-    ASSERT_TRUE(image.has_value());
-    shown = FrameShown(*image, 150000);
-  }
+  // What the server shows once the proxy holds the program's requests at
+  // the end of a frame.
+  proxy->HoldAtFrameEnd();
+  ASSERT_TRUE(WaitFor([&] { return proxy->Held(); })) << "no frame ended";
+  x->Sync();
+  const std::optional<test::Image> image = x->Grab(window);
+  proxy->Release();
+  ASSERT_TRUE(image.has_value());
+  const int shown = FrameShown(*image, 150000);
   EXPECT_EQ(reference::WrongOutsideSquare([&](int x, int y) { return image->At(x, y); }, image->width, image->height),
             0);
   EXPECT_GT(shown, 0);

@@ -83,6 +83,8 @@ struct XProxy::State {
   long queuedAtKey = -1;
   bool throttled = false;
   std::size_t rate = 0;
+  bool holding = false;
+  bool held = false;
 };
 
 XProxy::XProxy(const std::string& display, const ProxyOptions& options)
@@ -158,6 +160,23 @@ void XProxy::Throttle(std::size_t bytesPerSecond) {
   state_->rate = bytesPerSecond;
 }
 
+void XProxy::HoldAtFrameEnd() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->holding = true;
+  state_->held = false;
+}
+
+bool XProxy::Held() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->held;
+}
+
+void XProxy::Release() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->holding = false;
+  state_->held = false;
+}
+
 std::vector<SeenRequest> XProxy::Requests() {
   const std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->requests;
@@ -207,6 +226,11 @@ void XProxy::Run() {
   bool serverSetUp = false;
   std::uint16_t sequence = 0;
   std::set<std::uint16_t> hidden;  // the sequences of QueryExtension for BIG-REQUESTS
+  std::size_t dropped = 0;         // of the client's bytes, compacted away
+  // Where each GetInputFocus ends, counted from the client's first byte, and its sequence.
+  std::vector<std::pair<std::size_t, std::uint16_t>> frameEnds;
+  std::uint16_t heldSequence = 0;  // the frame end the proxy holds at
+  bool heldAnswered = false;
   double tokens = 0;
   auto last = Clock::now();
   bool open = true;
@@ -261,6 +285,9 @@ void XProxy::Run() {
         }
       }
       up.parsed += length;
+      if (r.opcode == 43) {
+        frameEnds.emplace_back(dropped + up.parsed, sequence);
+      }
       const std::lock_guard<std::mutex> lock(state_->mutex);
       state_->requests.push_back(r);
     }
@@ -295,6 +322,9 @@ void XProxy::Run() {
       if (have < length) {
         break;
       }
+      if (type == 1 && heldSequence != 0 && U16(down.data, at + 2) == heldSequence) {
+        heldAnswered = true;
+      }
       if (type == 1 && hidden.count(U16(down.data, at + 2)) != 0) {
         std::memset(down.data.data() + at + 8, 0, 4);  // present, major opcode, first event and error
       }
@@ -326,6 +356,27 @@ void XProxy::Run() {
       } else {
         last = Clock::now();
       }
+      if (state_->holding) {
+        // Up to the end of the first frame not yet passed on, once one is
+        // whole; held once the server has answered its round trip.
+        const std::size_t at = dropped + up.sent;
+        // (Newly held: a frame end after what has gone already, whose answer is still to come.)
+        const auto end =
+            heldSequence == 0
+                ? std::upper_bound(frameEnds.begin(), frameEnds.end(), std::make_pair(at, std::uint16_t{0xFFFF}))
+                : std::lower_bound(frameEnds.begin(), frameEnds.end(), std::make_pair(at, std::uint16_t{0}));
+        allowed = end == frameEnds.end() ? 0 : std::min(allowed, end->first - at);
+        if (end != frameEnds.end()) {
+          // Its sequence known before its last byte goes, so that its answer is not missed.
+          if (heldSequence != end->second) {
+            heldSequence = end->second;
+            heldAnswered = false;
+          }
+          state_->held = end->first == at && heldAnswered;
+        }
+      } else {
+        heldSequence = 0;
+      }
     }
     if (!WriteFrom(server, up, up.data.size(), allowed, written)) {
       break;
@@ -337,7 +388,9 @@ void XProxy::Run() {
         tokens -= static_cast<double>(written);
       }
     }
+    const std::size_t before = up.data.size();
     up.Compact();
+    dropped += before - up.data.size();
     down.Compact();
 
     const bool upWaiting = up.sent < up.data.size();

@@ -51,6 +51,13 @@ class XProxy {
   // go on to the server (0: none); what waits is counted in Queued().
   void Throttle(std::size_t bytesPerSecond);
 
+  // Passes the client's bytes on up to the end of its next GetInputFocus
+  // request (a plain-put frame's last), and no further until Release():
+  // the server then holds whole frames only. Held() once it is there.
+  void HoldAtFrameEnd();
+  bool Held();
+  void Release();
+
   // What the proxy has seen so far.
   std::vector<SeenRequest> Requests();
   std::size_t Forwarded();  // of the client's bytes, passed on to the server

@@ -171,6 +171,13 @@ struct DisplayMeasure {
   double bytesPerFrame = -1;  // written by the program
 };
 
+// As FindFrame, on a screen of `bits` a channel: each pixel read back taken
+// to those bits first (green has one more than red and blue at depth 16).
+long FindFrameAt(reference::FrameSearch& search, const test::Image& image, int bits) {
+  const long frame = search.Find([&image, bits](int x, int y) { return reference::AsShown(image.At(x, y), bits); });
+  return frame > 0 ? frame : -1;
+}
+
 // One timed stretch of a running program, read off what it shows before and
 // after (`grab`, while it is stopped, `settle` seconds after it stopped).
 DisplayMeasure Timed(test::Process& process, const std::function<std::optional<test::Image>()>& grab, double seconds,
@@ -187,7 +194,7 @@ DisplayMeasure Timed(test::Process& process, const std::function<std::optional<t
   process.Signal(SIGSTOP);
   wait(settle);
   auto first = grab();
-  const long from = first ? FindFrame(search, *first) : -1;
+  const long from = first ? FindFrameAt(search, *first, bits) : -1;
   const long writtenBefore = WrittenBytes(process.pid());
   if (counter != nullptr) {
     counter->Pump();
@@ -201,7 +208,7 @@ DisplayMeasure Timed(test::Process& process, const std::function<std::optional<t
   wait(settle);  // what the program sent before it stopped reaches the display
   auto last = grab();
   const long writtenAfter = WrittenBytes(process.pid());
-  const long to = last ? FindFrame(search, *last) : -1;
+  const long to = last ? FindFrameAt(search, *last, bits) : -1;
   process.Signal(SIGCONT);
   if (from < 0 || to < 0) {
     std::fprintf(stderr, "%s: a sample showed none of the generator's frames\n", what.c_str());

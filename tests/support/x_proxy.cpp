@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <set>
 
 namespace test {
@@ -35,6 +36,22 @@ struct Stream {
   std::vector<std::uint8_t> data;
   std::size_t sent = 0;
   std::size_t parsed = 0;
+  // When the bytes up to each offset came, for the link's delay.
+  std::deque<std::pair<std::size_t, Clock::time_point>> arrivals;
+  std::size_t ready = 0;  // the bytes that have been through the delay
+
+  // How far the bytes have been through a delay of `delay`.
+  std::size_t Ready(std::chrono::milliseconds delay) {
+    if (delay.count() == 0) {
+      return data.size();
+    }
+    const auto now = Clock::now();
+    while (!arrivals.empty() && arrivals.front().second + delay <= now) {
+      ready = arrivals.front().first;
+      arrivals.pop_front();
+    }
+    return ready;
+  }
 
   // Drops what is both sent and read, now and then.
   void Compact() {
@@ -43,6 +60,10 @@ struct Stream {
       data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(done));
       sent -= done;
       parsed -= done;
+      ready = ready >= done ? ready - done : 0;
+      for (auto& arrival : arrivals) {
+        arrival.first -= done;
+      }
     }
   }
 };
@@ -54,6 +75,7 @@ bool ReadInto(int fd, Stream& s) {
     return n < 0 && (errno == EAGAIN || errno == EINTR);
   }
   s.data.insert(s.data.end(), buffer, buffer + n);
+  s.arrivals.emplace_back(s.data.size(), Clock::now());
   return true;
 }
 
@@ -339,7 +361,7 @@ void XProxy::Run() {
 
     // On: towards the client all that is read; towards the server what the link allows.
     std::size_t written = 0;
-    if (!WriteFrom(client, down, down.parsed, down.data.size(), written)) {
+    if (!WriteFrom(client, down, std::min(down.parsed, down.Ready(options_.delay)), down.data.size(), written)) {
       break;
     }
     std::size_t allowed = up.data.size();
@@ -378,7 +400,7 @@ void XProxy::Run() {
         heldSequence = 0;
       }
     }
-    if (!WriteFrom(server, up, up.data.size(), allowed, written)) {
+    if (!WriteFrom(server, up, std::max(up.sent, up.Ready(options_.delay)), allowed, written)) {
       break;
     }
     {
@@ -393,9 +415,12 @@ void XProxy::Run() {
     dropped += before - up.data.size();
     down.Compact();
 
-    const bool upWaiting = up.sent < up.data.size();
-    pollfd fds[3] = {{client, static_cast<short>(POLLIN | (down.sent < down.parsed ? POLLOUT : 0)), 0},
-                     {server, static_cast<short>(POLLIN | (upWaiting && allowed > written ? POLLOUT : 0)), 0},
+    const bool upWaiting = up.sent < up.data.size() || down.sent < down.parsed;
+    const bool downReady =
+        down.sent < std::min(down.parsed, down.ready + (options_.delay.count() == 0 ? down.data.size() : 0));
+    const bool upReady = up.sent < up.Ready(options_.delay) && allowed > written;
+    pollfd fds[3] = {{client, static_cast<short>(POLLIN | (downReady ? POLLOUT : 0)), 0},
+                     {server, static_cast<short>(POLLIN | (upReady ? POLLOUT : 0)), 0},
                      {stop_[0], POLLIN, 0}};
     if (poll(fds, 3, upWaiting ? 1 : 100) < 0 && errno != EINTR) {
       break;

@@ -3,11 +3,12 @@
 // a thread of the test process), reads the client's requests as they come
 // (their lengths, the image puts' rectangles, one GetInputFocus a frame) and
 // can stand for a worse server or link: a longest request of its choosing
-// in the connection set-up's answer, BIG-REQUESTS said to be absent, and a
-// link towards the server that carries only so many bytes a second (what it
-// cannot pass on yet waits in the proxy, counted).
+// in the connection set-up's answer, BIG-REQUESTS said to be absent, a
+// delay either way, and a link towards the server that carries only so many
+// bytes a second (what it cannot pass on yet waits in the proxy, counted).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ struct ProxyOptions {
   std::uint16_t maximumRequestUnits = 0;
   // QueryExtension for BIG-REQUESTS answered "not present".
   bool hideBigRequests = false;
+  // How long every byte takes through the proxy, either way (a link's delay).
+  std::chrono::milliseconds delay{0};
 };
 
 // One request of the client, as the proxy read it.

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" --target hills hills_bench hills_floor hills_fps hills_platform_bench \
-  hills_first_frame >/dev/null
+  hills_first_frame hills_slow_link >/dev/null
 build/bench/bench/hills_bench --benchmark_min_time=0.5
 echo
 # The window layer's share of a frame: PeekMessage with nothing waiting, and
@@ -49,7 +49,12 @@ done
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 echo "BM_Paint / BM_Shades, median of $pairs alternated pairs: $median"
 echo
+# Then every display side by side: 24-bit with shared memory, 16- and 30-bit,
+# no MIT-SHM, TCP, Wayland (headless sway).
 build/bench/bench/hills_fps build/bench/src/hills build/bench/bench/hills_floor "${1:-5}" "${2:-5}" ${other:+"$other"}
+echo
+# Through a slow link (1 MB/s, 50 ms of delay): how soon Escape ends the program.
+build/bench/bench/hills_slow_link build/bench/src/hills 3 ${other:+"$other"}
 echo
 # Where a frame goes, under perf (and the other build's beside it, if given).
 bash bench/breakdown.sh 3 build/bench/src/hills ${other:+"$other"}

@@ -673,14 +673,10 @@ PresentQueue::~PresentQueue() {
   if (x11::Connected()) {
     // The round trips not waited for: their replies are freed as they come.
     for (int i = 0; i < roundTripCount; ++i) {
-      xcb_discard_reply(connection, roundTrips[i]);
+      xcb_discard_reply(connection, roundTrips[i].sequence);
     }
   }
   if (!x11::Lost()) {
-    // The answers not yet taken are waited for no more.
-    for (int i = 0; i < roundTripCount; ++i) {
-      xcb_discard_reply(connection, roundTrips[i].sequence);
-    }
     xcb_free_gc(connection, gc);
   }
 }

@@ -969,4 +969,196 @@ TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
+// ---- other clients and window managers (X11) --------------------------------
+
+class X11ClientsTest : public PresentTest {
+ protected:
+  // Every event the server sent before now has been read and handled: a
+  // close request sent after them is taken (and left undispatched).
+  bool Fence(unsigned long xw) {
+    x->RequestClose(xw);
+    return PumpUntil([](const MSG& m) { return m.message == WM_CLOSE; });
+  }
+  // Takes and dispatches messages until `holds` holds, for up to five seconds.
+  bool PumpUntilHolds(const std::function<bool()>& holds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      if (holds()) {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        return false;
+      }
+      usleep(1000);
+    }
+  }
+  static bool Any(std::initializer_list<UINT> messages) {
+    return std::any_of(received.begin(), received.end(),
+                       [&](UINT m) { return std::find(messages.begin(), messages.end(), m) != messages.end(); });
+  }
+};
+
+// A window with a caption or a sizing frame keeps what the window manager
+// draws round it; only a popup with neither asks for none.
+TEST_F(X11ClientsTest, OnlyAPopupWithoutCaptionOrSizingFrameAsksForNoDecorations) {
+  x = std::make_unique<test::XClient>(server->display());
+  x->InternAtom("_MOTIF_WM_HINTS");  // as a window manager would have
+  struct Case {
+    const char* title;
+    DWORD style;
+    bool decorated;
+  };
+  const Case cases[] = {
+      {"popup", WS_POPUP, false},
+      {"popup with a system menu", WS_POPUP | WS_SYSMENU, false},
+      {"popup with a caption", WS_POPUP | WS_CAPTION, true},
+      {"popup with a sizing frame", WS_POPUP | WS_THICKFRAME, true},
+      {"overlapped window", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, true},
+      {"overlapped with a border only", WS_OVERLAPPED | WS_BORDER, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_NE(Create(c.style | WS_VISIBLE, c.title), nullptr);
+    const unsigned long xw = XWindow(c.title);
+    ASSERT_NE(xw, 0u);
+    EXPECT_EQ(x->Undecorated(xw), !c.decorated);
+  }
+}
+
+// Focus events that another client made (send_event set) say nothing of
+// the focus: no activation, no focus message, either way.
+TEST_F(X11ClientsTest, ForgedFocusEventsMakeNoFocusMessages) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("test window");
+  ASSERT_NE(xw, 0u);
+  ASSERT_TRUE(PumpUntilHolds([&] { return x->FocusHolder() == xw; })) << "the shown window never took the focus";
+  ASSERT_TRUE(Fence(xw));
+  received.clear();
+  x->SendFocusEvents(xw, 21);  // FocusIn first, FocusOut second, and so on: FocusIn last
+  ASSERT_TRUE(Fence(xw));
+  EXPECT_FALSE(Any({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_ACTIVATEAPP, WM_NCACTIVATE}));
+}
+
+// A DestroyNotify that another client made destroys nothing: the window and
+// its run go on.
+TEST_F(X11ClientsTest, ForgedDestroyNotifyLeavesTheWindow) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("test window");
+  ASSERT_NE(xw, 0u);
+  received.clear();
+  x->SendDestroy(xw);
+  ASSERT_TRUE(Fence(xw)) << "the window went with the forged event";
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_FALSE(Any({WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_TRUE(x->Exists(xw));
+}
+
+// With no window manager, a window shown takes the keyboard focus itself:
+// the test gives it none. The pointer stays where the server put it, in
+// the middle of the screen, away from the window, so that focus following
+// the pointer would send the key elsewhere.
+TEST_F(X11ClientsTest, WithoutAWindowManagerTheShownWindowHoldsTheFocus) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE | WS_SYSMENU, "test window", 100, 80);
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("test window");
+  ASSERT_NE(xw, 0u);
+  ASSERT_TRUE(PumpUntilHolds([&] { return x->FocusHolder() == xw; }))
+      << "the focus is with " << x->FocusHolder() << ", not " << xw;
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  MSG found{};
+  ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_KEYDOWN; }, &found)) << "the key went elsewhere";
+  EXPECT_EQ(found.hwnd, w);
+  EXPECT_EQ(found.wParam, static_cast<WPARAM>(VK_ESCAPE));
+}
+
+// After the window manager quits (and gives the window back to the root),
+// the window is its own again: another client's move reaches WM_MOVE and
+// GetWindowRect, and a map that a hanging window manager held and lost is
+// asked for again.
+TEST_F(X11ClientsTest, AfterTheWindowManagerQuitsTheWindowIsUnmanagedAgain) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE | WS_SYSMENU, "test window", 320, 240);
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("test window");
+  ASSERT_NE(xw, 0u);
+  {
+    // In the C locale: twm ends at once where its fonts have no set for the locale's.
+    auto env = server->Env();
+    env.push_back("LC_ALL=C");
+    test::Process wm({"twm"}, env);
+    ASSERT_TRUE(PumpUntilHolds([&] { return x->Parent(xw) != x->Root(); })) << "twm never took the window";
+    wm.Signal(SIGTERM);  // it gives its windows back to the root and destroys its frames
+    ASSERT_TRUE(wm.Wait(std::chrono::seconds(5)).has_value()) << "twm did not end";
+  }
+  ASSERT_EQ(x->Parent(xw), x->Root());
+  ASSERT_TRUE(Fence(xw));
+  received.clear();
+  x->Move(xw, 37, 23);
+  ASSERT_TRUE(PumpUntilHolds([&] {
+    RECT r{};
+    return GetWindowRect(w, &r) && r.left == 37 && r.top == 23;
+  })) << "the move never reached the window's place";
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{37, 23, 357, 263}));
+  EXPECT_TRUE(Any({WM_MOVE}));
+
+  // A window manager that hangs takes the map asked for after a hide, and
+  // goes without answering it: the window asks again, and shows.
+  ShowWindow(w, SW_HIDE);
+  ASSERT_TRUE(PumpUntilHolds([&] { return !x->Viewable(xw); }));
+  ASSERT_TRUE(Fence(xw));
+  {
+    test::MapHolder holder(server->display());
+    ASSERT_TRUE(holder.ok());
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(holder.AwaitMapRequest(xw, std::chrono::seconds(5))) << "the map never went to the window manager";
+  }
+  EXPECT_TRUE(PumpUntilHolds([&] { return x->Viewable(xw); })) << "the lost map was never asked again";
+}
+
+// Two windows of one program, each with its device: each window's queue
+// takes its own images' completions, and both go on showing new frames.
+TEST_F(X11ClientsTest, TwoWindowsEachTakeTheirOwnCompletions) {
+  MakeDevice(64, 48);
+  HWND other = CreateWindowExA(0, className.c_str(), "other frames", WS_POPUP | WS_VISIBLE, 100, 0, 64, 48, nullptr,
+                               nullptr, instance, nullptr);
+  windows.push_back(other);
+  ASSERT_NE(other, nullptr);
+  test::WindowDevice second;
+  ASSERT_NO_FATAL_FAILURE(second.Make(other, 64, 48));
+  const unsigned long otherX = XWindow("other frames");
+  ASSERT_NE(otherX, 0u);
+  // More frames each than a queue has images: each image is used again
+  // only once the server said it was done with it.
+  D3DCOLOR colour = 0;
+  for (int frame = 1; frame <= 24; ++frame) {
+    colour = 0xFF000000u | static_cast<D3DCOLOR>(frame * 0x0A0B0C);
+    for (IDirect3DDevice9* d : {device, second.device}) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&m);
+      }
+      const D3DCOLOR mine = d == device ? colour : colour ^ 0x00FFFFFFu;
+      ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, mine, 1.0f, 0), D3D_OK);
+      ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+  }
+  for (const auto& [xw, last] : {std::pair{xwindow, colour & 0xFFFFFFu}, std::pair{otherX, ~colour & 0xFFFFFFu}}) {
+    SCOPED_TRACE(xw == xwindow ? "first window" : "second window");
+    const auto image = GrabWhen(xw, [last](const test::Image& i) { return i.At(0, 0) == last; });
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), last), 64 * 48) << std::hex << image->At(0, 0);
+  }
+  second.Release();
+}
+
 }  // namespace

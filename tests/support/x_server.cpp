@@ -170,7 +170,7 @@ VirtualX::VirtualX(const ServerOptions& options) {
   const std::vector<std::string> server = {"Xvfb",         "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                            options.screen, "-noreset"};
   argv.insert(argv.end(), server.begin(), server.end());
-  if (options.remote) {
+  if (options.remote || options.tcp) {
     argv.insert(argv.end(), {"-listen", "tcp"});
   } else {
     argv.insert(argv.end(), {"-nolisten", "tcp"});
@@ -189,7 +189,7 @@ VirtualX::VirtualX(const ServerOptions& options) {
   }
   close(fds[0]);
   if (!number.empty()) {
-    display_ = (options.remote ? "127.0.0.1:" : ":") + number;
+    display_ = (options.remote || options.tcp ? "127.0.0.1:" : ":") + number;
   }
 }
 
@@ -642,6 +642,75 @@ void XClient::ReparentAndDestroy(unsigned long window) {
   XSync(display_, False);
   XDestroyWindow(display_, frame);
   XSync(display_, False);
+}
+
+void XClient::SendDestroy(unsigned long window) {
+  XEvent event{};
+  event.xdestroywindow.type = DestroyNotify;
+  event.xdestroywindow.display = display_;
+  event.xdestroywindow.event = window;
+  event.xdestroywindow.window = window;
+  XSendEvent(display_, window, False, StructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
+unsigned long XClient::FocusHolder() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
+}
+
+unsigned long XClient::Parent(unsigned long window) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+    return 0;
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return parent;
+}
+
+unsigned long XClient::Root() { return DefaultRootWindow(display_); }
+
+void XClient::Move(unsigned long window, int x, int y) {
+  XMoveWindow(display_, window, x, y);
+  XSync(display_, False);
+}
+
+MapHolder::MapHolder(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  if (display_ != nullptr) {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+    XSync(display_, False);
+  }
+}
+
+MapHolder::~MapHolder() {
+  if (display_ != nullptr) {
+    XCloseDisplay(display_);
+  }
+}
+
+bool MapHolder::AwaitMapRequest(unsigned long window, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == MapRequest && event.xmaprequest.window == window) {
+        return true;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
 }
 
 void XClient::Destroy(unsigned long window) {

@@ -55,6 +55,9 @@ struct ServerOptions {
   // Reached over TCP, from an IPC namespace of its own: a server that can
   // take no memory of the program's, as a remote one.
   bool remote = false;
+  // Reached over TCP from this IPC namespace: the server takes the
+  // program's memory as System V segments, not by descriptor.
+  bool tcp = false;
 };
 
 // Connections to a server, opened until it takes no more and then given back
@@ -186,10 +189,36 @@ class XClient {
   void Destroy(unsigned long window);
   // Makes the atom exist on the server, as a window manager's would.
   void InternAtom(const std::string& name);
+  // A DestroyNotify of its own making (XSendEvent): the window lives on.
+  void SendDestroy(unsigned long window);
+  // The window that holds the keyboard focus (0 for none, 1 for the
+  // pointer's window).
+  unsigned long FocusHolder();
+  // The window's parent: the root, or a window manager's frame.
+  unsigned long Parent(unsigned long window);
+  unsigned long Root();
+  void Move(unsigned long window, int x, int y);
 
  private:
   std::string NameOf(unsigned long window);
 
+  ::_XDisplay* display_ = nullptr;
+};
+
+// What a window manager that hangs does: it takes the map requests of the
+// top-level windows (SubstructureRedirect on the root) and answers none;
+// when it goes, the maps it held are lost.
+class MapHolder {
+ public:
+  explicit MapHolder(const std::string& display);
+  ~MapHolder();
+  MapHolder(const MapHolder&) = delete;
+  MapHolder& operator=(const MapHolder&) = delete;
+  bool ok() const { return display_ != nullptr; }
+  // Whether a map request of `window` came within `timeout`.
+  bool AwaitMapRequest(unsigned long window, std::chrono::milliseconds timeout);
+
+ private:
   ::_XDisplay* display_ = nullptr;
 };
 

@@ -162,8 +162,10 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   const char* shownTitle = title != nullptr ? title : "";
   const int shownWidth = width > 0 ? width : 1;
   const int shownHeight = height > 0 ? height : 1;
-  const bool borderless = (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION;
+  // A popup with neither a caption nor a sizing frame has no decorations;
+  // any other window keeps what the window system draws round it.
   const bool resizable = (style & WS_THICKFRAME) != 0;
+  const bool borderless = (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION && !resizable;
   // As on the platform, CW_USEDEFAULT in x places the window by default in
   // both directions, whatever y says.
   const bool placed = x != kUseDefault;

@@ -146,6 +146,11 @@ TEST_P(ScreenTest, EveryPixelOfAColouredFrameAtTheVisualsPrecision) {
       {{24, 0, 32, 8}, 0xFFFFFFFFu},
       {{32, 0, 40, 8}, 0xFF000000u},
       {{40, 0, 48, 8}, 0xFF8040C0u},
+      // The byte a frame does not use, 0x00 or anything but 0xFF: every
+      // pixel of a 32-bit visual is opaque all the same.
+      {{48, 0, 56, 8}, 0x00FF8000u},
+      {{56, 0, 64, 8}, 0x7F00FF80u},
+      {{64, 0, 72, 8}, 0x00000000u},
       {{width - 1, 0, width, height}, 0xFF01FE7Fu},
       {{0, height - 1, width - 1, height}, 0xFFC08001u},
       {{width / 2, height / 2, width / 2 + 3, height / 2 + 1}, 0xFF7F8081u},

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <d3d9.h>
+#include <dlfcn.h>
 #include <module_resources.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
 #include <unistd.h>
 #include <windows.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +33,27 @@
 #include "win32/video.h"
 #include "x11/connection.h"
 #include "x11/window.h"
+
+// Each System V segment the window layer asks the server to attach, as it
+// stands at that moment: whether it exists, its key and its mode (where
+// SHM_DEST says it is marked for removal). The layer's own call to libxcb
+// comes here first.
+struct SegmentAsked {
+  bool exists = false;
+  key_t key = 0;
+  unsigned mode = 0;
+};
+std::vector<SegmentAsked> segmentsAsked;
+
+extern "C" xcb_void_cookie_t xcb_shm_attach_checked(xcb_connection_t* c, xcb_shm_seg_t segment, std::uint32_t id,
+                                                    std::uint8_t readOnly) {
+  shmid_ds ds{};
+  const bool exists = shmctl(static_cast<int>(id), IPC_STAT, &ds) == 0;
+  segmentsAsked.push_back({exists, ds.shm_perm.__key, static_cast<unsigned>(ds.shm_perm.mode)});
+  using Attach = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_shm_seg_t, std::uint32_t, std::uint8_t);
+  static const auto real = reinterpret_cast<Attach>(dlsym(RTLD_NEXT, "xcb_shm_attach_checked"));
+  return real(c, segment, id, readOnly);
+}
 
 namespace {
 
@@ -1159,6 +1184,40 @@ TEST_F(X11ClientsTest, TwoWindowsEachTakeTheirOwnCompletions) {
     EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), last), 64 * 48) << std::hex << image->At(0, 0);
   }
   second.Release();
+}
+
+// Under a file-size limit below a frame's memory no memory file can be
+// had, and the frames go in System V segments: each one, when the server is
+// asked to attach it, is private and marked for removal already, so that no
+// other process can find it, and an end during the attach leaves none
+// behind. The frames show all the same.
+TEST_F(X11ClientsTest, SegmentsCannotBeFoundWhileTheServerAttachesThem) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{old};
+  rlimit limited = old;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  segmentsAsked.clear();
+  MakeDevice(200, 100);
+  for (int frame = 0; frame < 6; ++frame) {  // the first frame asks for the queue's other images
+    Frame(0xFFFFFFFFu, RECT{10 + frame, 20, 30 + frame, 40}, 0xFF808080u);
+  }
+  const auto image =
+      GrabWhen(xwindow, [](const test::Image& i) { return i.At(14, 25) == 0xFFFFFFu && i.At(15, 25) == 0x808080u; });
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0x808080u), 400);
+  EXPECT_EQ(image->At(14, 25), 0xFFFFFFu);
+  ASSERT_GE(segmentsAsked.size(), 2u) << "the frames went in no System V segments";
+  for (const SegmentAsked& asked : segmentsAsked) {
+    EXPECT_TRUE(asked.exists);
+    EXPECT_EQ(asked.key, IPC_PRIVATE);
+    EXPECT_NE(asked.mode & SHM_DEST, 0u) << "not marked for removal when the server was asked to attach it";
+    EXPECT_EQ(asked.mode & 0777u, 0600u);
+  }
 }
 
 }  // namespace

@@ -552,31 +552,41 @@ TEST_F(HillsTest, ConnectionSetUpThatDoesNotHoldTogetherIsOneLineAndFive) {
 }
 
 // A server that takes the connection and sends half its set-up answer, or
-// none of it: "did not answer" and 5 once the connection's time limit (20 s)
-// is up, both waited for at once; a close signal that comes while the
-// program waits ends it at once, with 0 and nothing said.
+// none of it, or all of it and then answers no request: "did not answer"
+// and 5 once the connection's time limit (20 s) is up, all three waited for
+// at once (a wait for the set-up or for a reply without its bound never
+// ends); a close signal that comes while the program waits ends it at
+// once, with 0 and nothing said.
 TEST_F(HillsTest, ServerThatDoesNotFinishItsSetUpIsWaitedForWithinTheLimit) {
   std::vector<std::uint8_t> half = test::SetupAnswer();
   half.resize(half.size() / 2);
+  const std::vector<std::uint8_t> whole = test::SetupAnswer();
   test::FakeXServer halfway(half);
   test::FakeXServer silent({});
-  ASSERT_TRUE(halfway.ok() && silent.ok());
+  test::FakeXServer answersNoRequest(whole);
+  ASSERT_TRUE(halfway.ok() && silent.ok() && answersNoRequest.ok());
   const std::string halfwayErr = stderrPath + "_half";
   const std::string silentErr = stderrPath + "_silent";
+  const std::string noRequestErr = stderrPath + "_no_request";
   test::Process waitingHalf({Binary()}, halfway.Env(), halfwayErr);
   test::Process waitingSilent({Binary()}, silent.Env(), silentErr);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE("signal " + std::to_string(signal));
-    test::FakeXServer stalling(half);
-    ASSERT_TRUE(stalling.ok());
-    test::Process waiting({Binary()}, stalling.Env(), stderrPath);
-    ASSERT_TRUE(stalling.AwaitRequest(10s)) << "the program never asked";
-    waiting.Signal(signal);
-    EXPECT_EQ(waiting.Wait(kExitBudget), std::optional<int>(0));
-    EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+  test::Process waitingForReplies({Binary()}, answersNoRequest.Env(), noRequestErr);
+  for (const auto& [answer, what] : {std::pair<const std::vector<std::uint8_t>*, const char*>{&half, "half a set-up"},
+                                     {&whole, "a set-up, no replies"}}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(what) + ", signal " + std::to_string(signal));
+      test::FakeXServer stalling(*answer);
+      ASSERT_TRUE(stalling.ok());
+      test::Process waiting({Binary()}, stalling.Env(), stderrPath);
+      ASSERT_TRUE(stalling.AwaitRequest(10s)) << "the program never asked";
+      waiting.Signal(signal);
+      EXPECT_EQ(waiting.Wait(kExitBudget), std::optional<int>(0));
+      EXPECT_EQ(StderrLines(), std::vector<std::string>{});
+    }
   }
-  for (const auto& [process, path] :
-       {std::pair<test::Process*, std::string>{&waitingHalf, halfwayErr}, {&waitingSilent, silentErr}}) {
+  for (const auto& [process, path] : {std::pair<test::Process*, std::string>{&waitingHalf, halfwayErr},
+                                      {&waitingSilent, silentErr},
+                                      {&waitingForReplies, noRequestErr}}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(process->Wait(30s), std::optional<int>(5));
     std::ifstream in(path);

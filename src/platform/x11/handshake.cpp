@@ -24,8 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "process/signals.h"
 
@@ -34,6 +32,38 @@ namespace x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Bytes of the layer's own, from malloc: with no memory left for them the
+// connection fails like any other, where a throwing allocation would end
+// the process.
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { std::free(data_); }
+
+  // `size` bytes, those past the old size zero; false when no memory is left.
+  bool Resize(std::size_t size) {
+    void* grown = std::realloc(data_, size > 0 ? size : 1);
+    if (grown == nullptr) {
+      return false;
+    }
+    data_ = static_cast<std::uint8_t*>(grown);
+    if (size > size_) {
+      std::memset(data_ + size_, 0, size - size_);
+    }
+    size_ = size;
+    return true;
+  }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -121,7 +151,8 @@ int ConnectLocal(int number, Clock::time_point deadline, Step& step) {
 // A TCP connection to display `number` of `host`, at the first of its
 // addresses that takes it; `peer` is that address.
 int ConnectTcp(const char* host, int number, Clock::time_point deadline, sockaddr_storage& peer, Step& step) {
-  const std::string port = std::to_string(6000 + number);
+  char port[16];
+  std::snprintf(port, sizeof port, "%d", 6000 + number);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -130,7 +161,7 @@ int ConnectTcp(const char* host, int number, Clock::time_point deadline, sockadd
     // The name's lookup is the resolver's wait: a close signal meanwhile
     // ends the process at once.
     const process::SignalEndsWait resolving;
-    if (getaddrinfo(host, port.c_str(), &hints, &found) != 0) {
+    if (getaddrinfo(host, port, &hints, &found) != 0) {
       step = {Handshake::Refused, 0};
       return -1;
     }
@@ -186,18 +217,19 @@ Xauth* CookieFor(const sockaddr* peer, int number) {
     address = host;
     length = static_cast<int>(std::strlen(host));
   }
-  const std::string display = std::to_string(number);
+  char display[16];
+  const int displayLength = std::snprintf(display, sizeof display, "%d", number);
   char name[] = "MIT-MAGIC-COOKIE-1";
   char* names[] = {name};
   int lengths[] = {static_cast<int>(sizeof name - 1)};
   return XauGetBestAuthByAddr(family, static_cast<unsigned short>(length), address,
-                              static_cast<unsigned short>(display.size()), display.c_str(), 1, names, lengths);
+                              static_cast<unsigned short>(displayLength), display, 1, names, lengths);
 }
 
 std::size_t Padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
 // Writes all of `bytes` to `fd`.
-Step SendAll(int fd, const std::vector<std::uint8_t>& bytes, Clock::time_point deadline) {
+Step SendAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -213,7 +245,7 @@ Step SendAll(int fd, const std::vector<std::uint8_t>& bytes, Clock::time_point d
 }
 
 // Reads `bytes.size() - from` more bytes from `fd` into `bytes`.
-Step ReadAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t from, Clock::time_point deadline) {
+Step ReadAll(int fd, Bytes& bytes, std::size_t from, Clock::time_point deadline) {
   std::size_t done = from;
   while (done < bytes.size()) {
     const ssize_t n = recv(fd, bytes.data() + done, bytes.size() - done, 0);
@@ -294,7 +326,7 @@ extern "C" void GiveAnswer(int) {
 
 // libxcb's connection over the server's socket `server`, whose set-up
 // answer is `answer`; null when it cannot be made.
-xcb_connection_t* HandOver(int server, const std::vector<std::uint8_t>& answer) {
+xcb_connection_t* HandOver(int server, const Bytes& answer) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     return nullptr;
@@ -343,11 +375,11 @@ xcb_connection_t* HandOver(int server, const std::vector<std::uint8_t>& answer) 
 }
 
 // One attempt at the display `host`:`number` (with `protocol`, if named).
-Opened Attempt(const std::string& protocol, const char* host, int number, Clock::time_point deadline) {
+Opened Attempt(const char* protocol, const char* host, int number, Clock::time_point deadline) {
   Opened opened;
   Step step;
   sockaddr_storage peer{};
-  const bool local = protocol == "unix" || host[0] == '\0' || std::strcmp(host, "unix") == 0;
+  const bool local = std::strcmp(protocol, "unix") == 0 || host[0] == '\0' || std::strcmp(host, "unix") == 0;
   const int fd = local ? ConnectLocal(number, deadline, step) : ConnectTcp(host, number, deadline, peer, step);
   if (fd < 0) {
     opened.result = step.result;
@@ -359,28 +391,34 @@ Opened Attempt(const std::string& protocol, const char* host, int number, Clock:
   const std::size_t dataLength = cookie != nullptr ? cookie->data_length : 0;
   // The set-up request, in this machine's byte order, which the server then
   // answers in (and libxcb reads in).
-  std::vector<std::uint8_t> request(12 + Padded(nameLength) + Padded(dataLength), 0);
-  request[0] = std::endian::native == std::endian::little ? 'l' : 'B';
-  const std::uint16_t fields[] = {11, 0, static_cast<std::uint16_t>(nameLength),
-                                  static_cast<std::uint16_t>(dataLength)};
-  std::memcpy(request.data() + 2, fields, sizeof fields);
+  Bytes request;
+  Bytes answer;
+  if (!request.Resize(12 + Padded(nameLength) + Padded(dataLength)) || !answer.Resize(8)) {
+    step = {Handshake::Refused, ENOMEM};
+  } else {
+    request.data()[0] = std::endian::native == std::endian::little ? 'l' : 'B';
+    const std::uint16_t fields[] = {11, 0, static_cast<std::uint16_t>(nameLength),
+                                    static_cast<std::uint16_t>(dataLength)};
+    std::memcpy(request.data() + 2, fields, sizeof fields);
+    if (cookie != nullptr) {
+      std::memcpy(request.data() + 12, cookie->name, nameLength);
+      std::memcpy(request.data() + 12 + Padded(nameLength), cookie->data, dataLength);
+    }
+    step = SendAll(fd, request, deadline);
+  }
   if (cookie != nullptr) {
-    std::memcpy(request.data() + 12, cookie->name, nameLength);
-    std::memcpy(request.data() + 12 + Padded(nameLength), cookie->data, dataLength);
     XauDisposeAuth(cookie);
   }
-  step = SendAll(fd, request, deadline);
-  std::vector<std::uint8_t> answer(8);
   if (step.result == Handshake::Made) {
     step = ReadAll(fd, answer, 0, deadline);
   }
   if (step.result == Handshake::Made) {
     std::uint16_t units = 0;
     std::memcpy(&units, answer.data() + 6, sizeof units);
-    answer.resize(8 + std::size_t{units} * 4);
-    step = ReadAll(fd, answer, 8, deadline);
+    step =
+        answer.Resize(8 + std::size_t{units} * 4) ? ReadAll(fd, answer, 8, deadline) : Step{Handshake::Refused, ENOMEM};
   }
-  if (step.result == Handshake::Made && answer[0] != 1) {
+  if (step.result == Handshake::Made && answer.data()[0] != 1) {
     step = {Handshake::Refused, 0};  // refused, or asks for more than a cookie
   }
   if (step.result == Handshake::Made) {
@@ -412,10 +450,16 @@ Opened OpenDisplay(int milliseconds) {
     return {Handshake::NoSuchDisplay};
   }
   // [protocol/]host:display.screen: libxcb gives the host without its protocol.
-  std::string protocol;
-  const std::string whole = name;
-  if (const std::size_t slash = whole.rfind('/', whole.rfind(':')); slash != std::string::npos) {
-    protocol = whole.substr(0, slash);
+  char protocol[16] = {};
+  const char* colon = std::strrchr(name, ':');
+  for (const char* p = colon; p != nullptr && p > name;) {
+    if (*--p == '/') {
+      const auto length = static_cast<std::size_t>(p - name);
+      if (length < sizeof protocol) {
+        std::memcpy(protocol, name, length);
+      }
+      break;
+    }
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   Opened opened;

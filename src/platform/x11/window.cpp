@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "process/signals.h"
 #include "windowing/event_ring.h"
@@ -105,7 +104,11 @@ struct Keymap {
   xcb_keycode_t first = 0;
   int count = 0;
   int perCode = 0;
-  std::vector<xcb_keysym_t> keysyms;
+  // The server's answer is kept as it came, so that taking a new map needs
+  // no memory of its own (with none left, the program must not end).
+  xcb_get_keyboard_mapping_reply_t* answer = nullptr;
+  const xcb_keysym_t* keysyms = nullptr;
+  std::size_t length = 0;
   bool asked = false;  // a request for the map is out
   unsigned int sequence = 0;
   xcb_keycode_t askedFirst = 0;
@@ -153,13 +156,13 @@ void TakeKeymap() {
   if (reply == nullptr) {
     return;  // refused: the map stays as it was
   }
-  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
+  std::free(keymap->answer);
+  keymap->answer = reply;
+  keymap->keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+  keymap->length = static_cast<std::size_t>(std::max(xcb_get_keyboard_mapping_keysyms_length(reply), 0));
   keymap->first = keymap->askedFirst;
   keymap->count = keymap->askedCount;
   keymap->perCode = reply->keysyms_per_keycode;
-  keymap->keysyms.assign(keysyms, keysyms + length);
-  std::free(reply);
 }
 
 // What the map puts on `code` in the keyboard group `group` (the first
@@ -172,7 +175,7 @@ windowing::KeySyms SymsOf(xcb_keycode_t code, unsigned group) {
   const std::size_t row = static_cast<std::size_t>(code - keymap->first) * static_cast<std::size_t>(keymap->perCode);
   const auto at = [&](unsigned column) -> xcb_keysym_t {
     const std::size_t i = row + column;
-    return column < static_cast<unsigned>(keymap->perCode) && i < keymap->keysyms.size() ? keymap->keysyms[i] : 0;
+    return column < static_cast<unsigned>(keymap->perCode) && i < keymap->length ? keymap->keysyms[i] : 0;
   };
   // A group's keysyms are two columns of the key's row, the first group's
   // the first two.
@@ -432,10 +435,13 @@ void Describe(const XWindow& w, const windowing::WindowPlan& plan) {
   const char* chosen = std::getenv("SDL_VIDEO_X11_WMCLASS");
   const char* name = chosen != nullptr && chosen[0] != '\0' ? chosen : HILLS_APP_ID;
   const std::size_t length = std::strlen(name);
-  std::vector<char> wmClass(2 * length + 2, '\0');
-  std::memcpy(wmClass.data(), name, length);
-  std::memcpy(wmClass.data() + length + 1, name, length);
-  Property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+  // Both names, each with its ending zero byte: the second appended to the
+  // first, so that no memory is needed for the property (the window is not
+  // mapped yet, so no window manager reads it half made).
+  const auto withZero = static_cast<std::uint32_t>(length + 1);
+  Property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, withZero, name);
+  xcb_change_property(Connection(), XCB_PROP_MODE_APPEND, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, withZero, name);
+
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
     Text(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
@@ -547,6 +553,7 @@ XWindow::~XWindow() {
     if (keymap != nullptr && keymap->asked) {
       ForgetReply(keymap->sequence);
     }
+    std::free(keymap->answer);
     delete keymap;
     keymap = nullptr;
   }

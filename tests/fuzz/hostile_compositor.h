@@ -46,9 +46,12 @@ enum class Command : std::uint8_t {
   Configure = 0,
   Close = 1,
   Ping = 2,
-  Focus = 3,  // option 0 the keyboard's focus comes to the window, 1 it goes
-  Key = 4,
-  Keymap = 6,     // option 0 the usual keymap, 3 one with Escape and Caps Lock swapped
+  Focus = 3,      // option 0 the keyboard's focus comes to the window, 1 it goes
+  Key = 4,        // option 0; the physical key (a Linux code) and 1 pressed or 0 released in the next two bytes
+  Modifiers = 5,  // option the depressed mask, the next two bytes the latched and locked (the usual keymap's
+                  // Shift 1, Caps Lock 2)
+  Keymap = 6,     // option 0 the usual keymap, 3 one with Escape and Caps Lock swapped, 2 the usual one with a
+                  // stated size of `word`, whatever its file's
   Burst = 11,     // option 0 configures, 1 pings, 2 both; word of each
   Report = 12,    // option 1: and the next frame's picture
   Seat = 13,      // option 0 the seat goes, 1 it comes

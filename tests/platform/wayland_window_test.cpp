@@ -8,13 +8,20 @@
 #include <d3d9.h>
 #include <windows.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fuzz/hostile_compositor.h"
 #include "platform/window_device.h"
+#include "process/signals.h"
 
 namespace {
 
@@ -194,6 +201,284 @@ TEST_F(WaylandWindowTest, KeysAreWhatTheKeymapSaysScanCodesThePhysicalKey) {
     EXPECT_EQ((static_cast<std::uint32_t>(up.lParam) >> 16) & 0x1FF, c.scan);
   }
   EXPECT_EQ(Report()["errors"], 0);
+  EXPECT_NE(DestroyWindow(window), FALSE);
+}
+
+// ---- the compositor's events as a window takes them ------------------------
+
+// A Wayland window's keys, sizes, pings and close requests, each told to
+// the hostile compositor and taken from the message queue.
+class WaylandEventsTest : public WaylandWindowTest {
+ protected:
+  // A window shown, whose keyboard the compositor has and has focused.
+  HWND MakeFocused(int width = 200, int height = 150) {
+    const HWND window = Make(WS_POPUP | WS_VISIBLE, width, height);
+    if (window == nullptr) {
+      return nullptr;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MSG msg;
+    while (Report()["keyboards"] == 0 && std::chrono::steady_clock::now() < end) {
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    fuzz::Tell(*compositor, fuzz::Command::Focus, 0);
+    return window;
+  }
+
+  // Takes messages, dispatching none (a close request stays a request),
+  // until `want` holds of one (5 s at most); false if none came.
+  bool TakeUntil(const std::function<bool(const MSG&)>& want, MSG* found = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG msg{};
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && want(msg)) {
+        if (found != nullptr) {
+          *found = msg;
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The physical key `code` pressed and released: its key-down message.
+  MSG Press(std::uint8_t code) {
+    for (const std::uint8_t state : {1, 0}) {
+      const std::uint8_t key[fuzz::kCommandBytes] = {static_cast<std::uint8_t>(fuzz::Command::Key), 0, code, state};
+      fuzz::Tell(*compositor, key, 1);
+    }
+    MSG down{};
+    EXPECT_TRUE(TakeUntil([](const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN; }, &down))
+        << "no key came";
+    EXPECT_TRUE(TakeUntil([](const MSG& m) { return m.message == WM_KEYUP || m.message == WM_SYSKEYUP; }))
+        << "no key release came";
+    return down;
+  }
+
+  // The compositor pings, and the layer answers within the messages read
+  // (5 s at most): true when the pong names the newest ping.
+  bool PingAnswered() {
+    fuzz::Tell(*compositor, fuzz::Command::Ping);
+    const long ping = Report()["last_ping"];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto report = Report();
+    while (report["last_pong"] != ping && !report.empty() && std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      report = Report();
+    }
+    return ping != 0 && report["last_pong"] == ping;
+  }
+
+  // The width and height of the next frame the compositor takes, and
+  // whether all of it is white (what Frame() draws).
+  struct Picture {
+    int width = 0, height = 0;
+    bool white = false;
+  };
+  Picture NextFrame() {
+    const long commits = Report()["commits"];
+    std::remove((compositor->runtimeDir + "/frame.ppm").c_str());
+    fuzz::Report(*compositor, true);
+    FramesUntilCommitted(commits);
+    Report();  // the picture written before it
+    std::ifstream in(compositor->runtimeDir + "/frame.ppm", std::ios::binary);
+    std::string magic;
+    int depth = 0;
+    Picture picture;
+    if (!(in >> magic >> picture.width >> picture.height >> depth) || magic != "P6") {
+      return {};
+    }
+    in.get();
+    const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    picture.white = pixels.size() == static_cast<std::size_t>(picture.width) * picture.height * 3 &&
+                    pixels.find_first_not_of('\xFF') == std::string::npos;
+    return picture;
+  }
+};
+
+// A keymap whose stated size is larger than its file is refused, and the
+// keymap before it stays: mapping the missing end and reading it would
+// fault. The swapped keymap goes first, so that the physical Escape key
+// (code 1) tells which keymap the layer has.
+TEST_F(WaylandEventsTest, AKeymapLargerThanItsFileIsRefused) {
+  const HWND window = MakeFocused();
+  ASSERT_NE(window, nullptr);
+  const std::uint32_t stated[] = {1u << 20, 64u << 20, 0xFFFFFFF0u};
+  for (const std::uint32_t size : stated) {
+    SCOPED_TRACE("stated size " + std::to_string(size));
+    fuzz::Tell(*compositor, fuzz::Command::Keymap, 3);
+    EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL));
+    fuzz::Tell(*compositor, fuzz::Command::Keymap, 2, size);
+    EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL)) << "the keymap was taken";
+    EXPECT_EQ(Press(58).wParam, static_cast<WPARAM>(VK_ESCAPE));
+  }
+  fuzz::Tell(*compositor, fuzz::Command::Keymap, 0);
+  EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(Report()["errors"], 0);
+  EXPECT_NE(DestroyWindow(window), FALSE);
+}
+
+// A configure of 0 x 0 (the first one of weston's desktop shell, GNOME's and
+// KDE's) leaves the window its own size, and frames show in it at that
+// size; one with a size gives the window that size, which a 0 x 0 one after
+// it keeps. The compositor's first configure is 0 x 0.
+TEST_F(WaylandEventsTest, AConfigureOfNoSizeLeavesTheWindowItsOwn) {
+  const HWND window = Make(WS_POPUP | WS_VISIBLE, 200, 150);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(device.Make(window, 200, 150));
+  struct Case {
+    const char* name;
+    bool configure;              // a Configure command, else the first configure alone
+    std::uint8_t width, height;  // eighths of the size asked (0: none)
+    int expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {"the first configure, 0 x 0", false, 0, 0, 200, 150},
+      {"another 0 x 0", true, 0, 0, 200, 150},
+      {"320 x 240", true, 40, 30, 320, 240},
+      {"0 x 0 after it", true, 0, 0, 320, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.configure) {
+      fuzz::Tell(*compositor, fuzz::Command::Configure, 0, c.width | (c.height << 8));
+    }
+    const Picture picture = NextFrame();
+    EXPECT_EQ(picture.width, c.expectedWidth);
+    EXPECT_EQ(picture.height, c.expectedHeight);
+    EXPECT_TRUE(picture.white) << "not the frame drawn";
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, c.expectedWidth);
+    EXPECT_EQ(client.bottom - client.top, c.expectedHeight);
+  }
+  EXPECT_EQ(Report()["errors"], 0);
+  device.Release();
+}
+
+// Hidden and shown again, with the compositor configuring the window each
+// time it is shown: no frame is committed while it is hidden, frames come
+// back once it shows, and no request breaks the protocol.
+TEST_F(WaylandEventsTest, HiddenAndShownAgainShowsFramesAgain) {
+  const HWND window = Make(WS_POPUP | WS_VISIBLE, 200, 150);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(device.Make(window, 200, 150));
+  long commits = FramesUntilCommitted(0)["commits"];
+  ASSERT_GT(commits, 0) << "no frame committed";
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    ShowWindow(window, SW_HIDE);
+    for (int i = 0; i < 5; ++i) {
+      Frame();
+    }
+    auto report = Report();
+    EXPECT_EQ(report["commits"], commits) << "frames committed while hidden";
+    ShowWindow(window, SW_SHOW);
+    report = FramesUntilCommitted(commits);
+    EXPECT_GT(report["commits"], commits) << "no frame once shown again";
+    EXPECT_EQ(report["errors"], 0);
+    commits = report["commits"];
+  }
+  device.Release();
+}
+
+// The compositor's ping is answered with its serial, by a window that only
+// reads its messages, as by one that draws frames; and every one of a
+// series is answered (the newest last).
+TEST_F(WaylandEventsTest, PingsAreAnswered) {
+  const HWND window = Make(WS_POPUP | WS_VISIBLE, 200, 150);
+  ASSERT_NE(window, nullptr);
+  for (int ping = 0; ping < 3; ++ping) {
+    EXPECT_TRUE(PingAnswered()) << "ping " << ping << " of a window reading messages";
+  }
+  ASSERT_NO_FATAL_FAILURE(device.Make(window, 200, 150));
+  FramesUntilCommitted(0);
+  fuzz::Tell(*compositor, fuzz::Command::Ping);
+  const long ping = Report()["last_ping"];
+  auto report = Report();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (report["last_pong"] != ping && std::chrono::steady_clock::now() < end) {
+    Frame();
+    report = Report();
+  }
+  EXPECT_EQ(report["last_pong"], ping) << "the ping of a window drawing frames";
+  EXPECT_EQ(report["errors"], 0);
+  device.Release();
+}
+
+// A hang of the window layer ends the test's process with a line of its
+// own, rather than the whole run's time limit.
+extern "C" void OnHang(int) {
+  static const char kLine[] = "the window layer hangs\n";
+  [[maybe_unused]] const ssize_t written = write(2, kLine, sizeof kLine - 1);
+  _exit(1);
+}
+
+// A program that keeps its window after a close request (the compositor's,
+// or a close signal's, which stands until the program ends) still reads
+// the compositor's events: its pings are answered and its keys come. A
+// read of the connection begun and left unfinished (the close signal's
+// descriptor woke the wait, and only a timeout ends a begun read) would
+// hang the next read.
+TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
+  struct sigaction hang = {};
+  hang.sa_handler = OnHang;
+  sigaction(SIGALRM, &hang, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> request;
+  } cases[] = {
+      {"the compositor's close request", [] { fuzz::Tell(*compositor, fuzz::Command::Close); }},
+      {"a close signal", [] { raise(SIGTERM); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND window = MakeFocused();
+    ASSERT_NE(window, nullptr);
+    alarm(20);
+    c.request();
+    ASSERT_TRUE(TakeUntil([window](const MSG& m) { return m.message == WM_CLOSE && m.hwnd == window; }))
+        << "no close request came";
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_TRUE(PingAnswered()) << "round " << round;
+      EXPECT_EQ(Press(30).wParam, static_cast<WPARAM>('A')) << "round " << round;
+    }
+    alarm(0);
+    process::ForgetCloseSignals();
+    EXPECT_EQ(Report()["errors"], 0);
+    EXPECT_NE(DestroyWindow(window), FALSE);
+  }
+}
+
+// TranslateMessage makes letters by Shift and Caps Lock as the compositor's
+// modifiers say: either alone upper case, both lower case.
+TEST_F(WaylandEventsTest, LettersFollowShiftAndCapsLock) {
+  const HWND window = MakeFocused();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    const char* name;
+    std::uint8_t depressed, locked;
+    WPARAM character;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, 'a'},
+      {"Shift", 1, 0, 'A'},
+      {"Caps Lock", 0, 2, 'A'},
+      {"Caps Lock and Shift", 1, 2, 'a'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint8_t modifiers[fuzz::kCommandBytes] = {static_cast<std::uint8_t>(fuzz::Command::Modifiers),
+                                                         c.depressed, 0, c.locked};
+    fuzz::Tell(*compositor, modifiers, 1);
+    const MSG down = Press(30);
+    ASSERT_EQ(down.wParam, static_cast<WPARAM>('A'));
+    ASSERT_NE(TranslateMessage(&down), FALSE);
+    MSG character{};
+    ASSERT_TRUE(TakeUntil([](const MSG& m) { return m.message == WM_CHAR; }, &character));
+    EXPECT_EQ(character.wParam, c.character);
+  }
   EXPECT_NE(DestroyWindow(window), FALSE);
 }
 

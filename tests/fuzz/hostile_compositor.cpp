@@ -236,10 +236,12 @@ void SendKeymap(std::uint8_t kind, std::uint32_t claimed) {
   if (kind % 4 == 1) {
     text = std::string(claimed % 4096, static_cast<char>(kind));  // garbage
     size = static_cast<std::uint32_t>(text.size() + 1);
+  } else if (kind % 8 == 6) {
+    text.resize(std::min<std::size_t>(text.size(), 4096));  // the file cut at its first page, the whole size stated
   } else if (kind % 4 == 2) {
     size = claimed;  // a size the file does not have
   }
-  const int fd = FileOf(text.c_str(), text.size() + 1);
+  const int fd = FileOf(text.c_str(), kind % 8 == 6 ? text.size() : text.size() + 1);
   if (fd < 0) {
     return;
   }

@@ -4,7 +4,8 @@
 // buffer at once, and otherwise does what the commands written to it say,
 // however hostile: configures of any size and state, close requests, pings,
 // the keyboard's focus, keys, modifiers, keymaps (a real one, one with
-// Escape and Caps Lock swapped, garbage, or a size the file does not have), seats that gain and lose their keyboard,
+// Escape and Caps Lock swapped, garbage, a size the file does not have, or a
+// file cut short), seats that gain and lose their keyboard,
 // releases of buffers that are not busy; configures or pings by the
 // thousand while it reads nothing the client sends; a seat that goes or
 // comes; first commits configured late (or, for tests, never). It is strict where real ones are
@@ -51,7 +52,7 @@ enum class Command : std::uint8_t {
   Modifiers = 5,  // option the depressed mask, the next two bytes the latched and locked (the usual keymap's
                   // Shift 1, Caps Lock 2)
   Keymap = 6,     // option 0 the usual keymap, 3 one with Escape and Caps Lock swapped, 2 the usual one with a
-                  // stated size of `word`, whatever its file's
+                  // stated size of `word`, whatever its file's, 6 its whole size stated for a file of its first page
   Burst = 11,     // option 0 configures, 1 pings, 2 both; word of each
   Report = 12,    // option 1: and the next frame's picture
   Seat = 13,      // option 0 the seat goes, 1 it comes

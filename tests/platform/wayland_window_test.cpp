@@ -304,12 +304,21 @@ class WaylandEventsTest : public WaylandWindowTest {
 TEST_F(WaylandEventsTest, AKeymapLargerThanItsFileIsRefused) {
   const HWND window = MakeFocused();
   ASSERT_NE(window, nullptr);
-  const std::uint32_t stated[] = {1u << 20, 64u << 20, 0xFFFFFFF0u};
-  for (const std::uint32_t size : stated) {
-    SCOPED_TRACE("stated size " + std::to_string(size));
+  const struct {
+    const char* name;
+    std::uint8_t kind;  // the Keymap command's option
+    std::uint32_t stated;
+  } cases[] = {
+      {"the whole keymap in a file of its first page", 6, 0},
+      {"a megabyte stated", 2, 1u << 20},
+      {"64 megabytes stated", 2, 64u << 20},
+      {"4 gigabytes stated", 2, 0xFFFFFFF0u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fuzz::Tell(*compositor, fuzz::Command::Keymap, 3);
     EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL));
-    fuzz::Tell(*compositor, fuzz::Command::Keymap, 2, size);
+    fuzz::Tell(*compositor, fuzz::Command::Keymap, c.kind, c.stated);
     EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL)) << "the keymap was taken";
     EXPECT_EQ(Press(58).wParam, static_cast<WPARAM>(VK_ESCAPE));
   }

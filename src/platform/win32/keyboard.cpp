@@ -254,7 +254,7 @@ const KeyInfo* FindCode(std::uint32_t code) {
   return nullptr;
 }
 
-// The modifiers the last key event left.
+// The modifiers of the key message taken last.
 constinit std::uint8_t modifiersNow = 0;
 
 // The message and its parameter for a key the keymap makes `mapped` (0:
@@ -279,7 +279,6 @@ void Compose(const KeyInfo* key, WORD mapped, bool down, bool repeat, bool altHe
 }  // namespace
 
 bool KeyMessage(const windowing::KeyEvent& event, UINT& message, WPARAM& virtualKey, LPARAM& lParam) {
-  modifiersNow = event.modifiers;
   const KeyInfo* key = FindCode(event.code);
   const WORD mapped = VirtualKeyOf(event.syms);
   if (key == nullptr && mapped == 0) {
@@ -288,6 +287,8 @@ bool KeyMessage(const windowing::KeyEvent& event, UINT& message, WPARAM& virtual
   Compose(key, mapped, event.down, event.repeat, (event.modifiers & windowing::kAlt) != 0, message, virtualKey, lParam);
   return true;
 }
+
+void TakeKeyState(std::uint8_t modifiers) { modifiersNow = modifiers; }
 
 unsigned CharacterOf(WPARAM virtualKey) {
   const bool shift = (modifiersNow & windowing::kShift) != 0;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 
 #include "backends/backend.h"
 #include "process/signals.h"
@@ -27,6 +28,11 @@ constexpr std::size_t kCapacity = 10000;
 constexpr std::size_t kEventRoom = kMaxWindows + 1;
 
 constinit std::array<MSG, kCapacity> ring{};
+// Beside each message in the ring: for a key message of the window system,
+// the modifiers its key event had (taken with it, for TranslateMessage), else
+// kNoKeyState.
+constexpr std::int16_t kNoKeyState = -1;
+constinit std::array<std::int16_t, kCapacity> keyStates{};
 constinit std::size_t head = 0;
 constinit std::size_t count = 0;
 constinit bool quitPending = false;
@@ -40,12 +46,14 @@ constexpr std::chrono::microseconds kPumpInterval{500};
 constinit std::chrono::steady_clock::time_point lastPump{};
 
 MSG& At(std::size_t i) { return ring[(head + i) % kCapacity]; }
+std::int16_t& KeyStateAt(std::size_t i) { return keyStates[(head + i) % kCapacity]; }
 
 void RemoveAt(std::size_t i) {
   // The messages before it move back one place into its own, and the front
   // place is given up: removal from the front, the usual case, moves none.
   for (std::size_t j = i; j > 0; --j) {
     At(j) = At(j - 1);
+    KeyStateAt(j) = KeyStateAt(j - 1);
   }
   head = (head + 1) % kCapacity;
   --count;
@@ -138,8 +146,8 @@ void NativeEvent(const windowing::Event& event) {
       UINT message = 0;
       WPARAM key = 0;
       LPARAM lParam = 0;
-      if (KeyMessage(event.key, message, key, lParam)) {
-        Post(HandleOf(*w), message, key, lParam);
+      if (KeyMessage(event.key, message, key, lParam) && Post(HandleOf(*w), message, key, lParam)) {
+        KeyStateAt(count - 1) = event.key.modifiers;
       }
       break;
     }
@@ -193,6 +201,9 @@ bool TakePosted(MSG& msg, HWND window, UINT first, UINT last, UINT remove) {
     if (Matches(At(i), window, first, last)) {
       msg = At(i);
       if ((remove & PM_REMOVE) != 0) {
+        if (KeyStateAt(i) != kNoKeyState) {
+          TakeKeyState(static_cast<std::uint8_t>(KeyStateAt(i)));
+        }
         RemoveAt(i);
       }
       return true;
@@ -208,6 +219,7 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return false;
   }
   ring[(head + count) % kCapacity] = Make(window, message, wParam, lParam);
+  keyStates[(head + count) % kCapacity] = kNoKeyState;
   ++count;
   return true;
 }
@@ -249,6 +261,7 @@ void DiscardMessages(HWND window) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (At(i).hwnd != window) {
+      KeyStateAt(kept) = KeyStateAt(i);
       At(kept++) = At(i);
     }
   }

@@ -846,6 +846,119 @@ TEST_F(Win32Test, DefaultHandling) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+// ---- what arrives while the queue is looked at; letters ------------------
+
+// A message that arrives while PM_NOREMOVE looks (read from the window
+// system by that very peek) stays in the queue: the next peek that removes
+// takes that same message.
+TEST_F(Win32Test, ALookWithoutRemovingLeavesAMessageThatArrivedMeanwhile) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "arrivals");
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("arrivals", true);
+  ASSERT_NE(xw, 0u);
+  const struct {
+    const char* name;
+    std::function<void()> arrive;
+    UINT message;
+  } cases[] = {
+      {"a key", [] { ASSERT_TRUE(test::PressKeycode(server->display(), 38)); }, WM_KEYDOWN},
+      {"a window manager's close request", [this, xw] { x->RequestClose(xw); }, WM_CLOSE},
+      {"a close signal", [] { raise(SIGTERM); }, WM_CLOSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageA(&msg);  // a paint request stands until it is handled
+    }
+    c.arrive();
+    MSG looked{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!(PeekMessageA(&looked, nullptr, 0, 0, PM_NOREMOVE) && looked.message == c.message) &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_EQ(looked.message, c.message) << "nothing arrived";
+    MSG taken{};
+    ASSERT_TRUE(PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) << "the message looked at is gone";
+    EXPECT_EQ((std::vector<std::uintptr_t>{taken.message, taken.wParam, static_cast<std::uintptr_t>(taken.lParam),
+                                           reinterpret_cast<std::uintptr_t>(taken.hwnd), taken.time}),
+              (std::vector<std::uintptr_t>{looked.message, looked.wParam, static_cast<std::uintptr_t>(looked.lParam),
+                                           reinterpret_cast<std::uintptr_t>(looked.hwnd), looked.time}));
+    process::ForgetCloseSignals();
+  }
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// TranslateMessage makes a key's letter as the keymap and the modifiers say:
+// Shift or Caps Lock alone upper case, both lower case, and after a keymap
+// change (setxkbmap on the running window) the new map's letter. Each key is
+// pressed again until the layer has the new map.
+TEST_F(Win32Test, LettersFollowTheKeymapShiftAndCapsLock) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "letters");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(XWindow("letters", true), 0u);
+  struct Case {
+    std::vector<std::string> keymap;  // setxkbmap's arguments, or none: the map as it is
+    unsigned keycode;
+    bool shift, capsLock;
+    WPARAM virtualKey;
+    WPARAM character;
+  };
+  const Case cases[] = {
+      {{"-layout", "us", "-option", ""}, 38, false, false, 'A', 'a'},
+      {{}, 38, true, false, 'A', 'A'},
+      {{}, 38, false, true, 'A', 'A'},
+      {{}, 38, true, true, 'A', 'a'},
+      // German: Z where the US layout has Y.
+      {{"-layout", "de"}, 29, false, false, 'Z', 'z'},
+      {{}, 52, true, false, 'Y', 'Y'},
+      {{}, 29, true, true, 'Z', 'z'},
+      // French: A where the US layout has Q.
+      {{"-layout", "fr"}, 24, false, true, 'A', 'A'},
+      {{}, 24, false, false, 'A', 'a'},
+      // Back to US.
+      {{"-layout", "us"}, 24, false, false, 'Q', 'q'},
+  };
+  const auto isKey = [](UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keymap) + " key " + std::to_string(c.keycode) + (c.shift ? " Shift" : "") +
+                 (c.capsLock ? " Caps Lock" : ""));
+    if (!c.keymap.empty()) {
+      std::vector<std::string> argv = {"setxkbmap"};
+      argv.insert(argv.end(), c.keymap.begin(), c.keymap.end());
+      ASSERT_EQ(test::Run(argv, server->Env()), 0);
+    }
+    MSG down{};
+    for (int attempt = 0; attempt < 20 && down.wParam != c.virtualKey; ++attempt) {
+      if (c.capsLock) {
+        ASSERT_TRUE(test::PressKeycode(server->display(), 66));  // the lock on
+      }
+      if (c.shift) {
+        ASSERT_EQ(Xdotool({"keydown", "Shift_L"}), 0);
+      }
+      ASSERT_TRUE(test::PressKeycode(server->display(), c.keycode));
+      if (c.shift) {
+        ASSERT_EQ(Xdotool({"keyup", "Shift_L"}), 0);
+      }
+      if (c.capsLock) {
+        ASSERT_TRUE(test::PressKeycode(server->display(), 66));  // and off again
+      }
+      // The letter's key among the modifiers' own.
+      ASSERT_TRUE(PumpUntil(
+          [&](const MSG& m) { return isKey(m.message) && m.wParam != VK_SHIFT && m.wParam != VK_CAPITAL; }, &down));
+      // What follows it, the modifiers' releases among it, is read before the next press.
+      ASSERT_TRUE(PumpUntil([&](const MSG& m) { return m.message == WM_KEYUP && m.wParam == down.wParam; }));
+    }
+    ASSERT_EQ(down.wParam, c.virtualKey);
+    ASSERT_NE(TranslateMessage(&down), FALSE);
+    MSG character{};
+    ASSERT_TRUE(PumpUntil([](const MSG& m) { return m.message == WM_CHAR; }, &character));
+    EXPECT_EQ(character.wParam, c.character);
+  }
+}
+
 // ---- frames in a real window ----------------------------------------------
 
 // ---- the start-up's command line ----------------------------------------------

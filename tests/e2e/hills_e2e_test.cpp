@@ -437,6 +437,68 @@ bool AsleepInPoll(pid_t pid) {
   return call == SYS_ppoll;
 }
 
+// ---- an end asked for is taken at the loop's next turn ---------------------
+
+// The puts the server carried out between the first key press of `code` (or
+// sent event) recorded and the next press of `until` after it; -1 when
+// either is missing.
+long PutsBetween(const test::PutCounter& counter, int what, int until) {
+  const auto from = std::find_if(counter.marks.begin(), counter.marks.end(),
+                                 [what](const test::PutCounter::Mark& m) { return m.what == what; });
+  const auto to = from == counter.marks.end()
+                      ? from
+                      : std::find_if(from, counter.marks.end(),
+                                     [until](const test::PutCounter::Mark& m) { return m.what == until; });
+  return to == counter.marks.end() ? -1 : to->puts - from->puts;
+}
+
+// Escape, or a window manager's close request, is taken at the loop's next
+// turn: between its arrival at the server and the program's end, the server
+// carries out only the frames that were on their way to it and the one
+// being drawn, not a stretch of frames drawn while the event waited unread.
+// Counted in frames (image puts, recorded in the server's own order beside
+// the key press and the close request's event), not in time. A Shift press
+// (which changes nothing) marks the moments before and after.
+TEST_F(HillsTest, EscapeAndCloseRequestAreTakenAtTheNextTurn) {
+  constexpr int kShift = 50, kEscape = 9;
+  // The present queue's frames in flight and the one drawn when the event came, with room for one more.
+  constexpr long kMostPuts = 6;
+  const struct {
+    const char* name;
+    int arrival;  // the mark of its arrival
+  } cases[] = {{"Escape", kEscape}, {"a close request", test::PutCounter::kSentEvent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PutCounter counter(server->display());
+    ASSERT_TRUE(counter.ok()) << "the server does not record";
+    ASSERT_NO_FATAL_FAILURE(StartShowing());
+    x->FocusByPointer(window);
+    const auto pressed = [&](int code) {
+      return AwaitCondition([&] {
+        counter.Pump();
+        return std::any_of(counter.marks.begin(), counter.marks.end(),
+                           [code](const test::PutCounter::Mark& m) { return m.what == code; });
+      });
+    };
+    ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
+    ASSERT_TRUE(pressed(kShift));
+    counter.marks.clear();
+    if (c.arrival == kEscape) {
+      ASSERT_TRUE(test::PressKeycode(server->display(), kEscape));
+    } else {
+      x->RequestClose(window);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+    ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
+    ASSERT_TRUE(pressed(kShift));
+    const long puts = PutsBetween(counter, c.arrival, kShift);
+    ASSERT_GE(puts, 0) << "its arrival was not recorded";
+    EXPECT_LE(puts, kMostPuts) << "frames went on while the event waited";
+    RecordProperty(c.arrival == kEscape ? "puts_after_escape" : "puts_after_close_request", std::to_string(puts));
+    program.reset();
+  }
+}
+
 // A close signal ends the program within a second, with 0 and nothing said,
 // whatever the window system keeps it waiting for: a window manager frozen
 // while the window is shown (the map never comes), or the X server stopped

@@ -13,9 +13,13 @@ namespace test {
 namespace {
 
 void Seen(XPointer self, XRecordInterceptData* data) {
-  if (data->category == XRecordFromClient && data->data_len > 0) {
-    auto* counter = reinterpret_cast<PutCounter*>(self);
-    if (data->data[0] == X_MapWindow) {
+  auto* counter = reinterpret_cast<PutCounter*>(self);
+  if (data->category == XRecordFromServer && data->data_len > 0 && (data->data[0] & 0x7F) == KeyPress) {
+    counter->marks.push_back({data->data[1], counter->puts});
+  } else if (data->category == XRecordFromClient && data->data_len > 0) {
+    if (data->data[0] == X_SendEvent) {
+      counter->marks.push_back({PutCounter::kSentEvent, counter->puts});
+    } else if (data->data[0] == X_MapWindow) {
       std::uint32_t window = 0;  // in the recorded client's byte order, which is this machine's
       std::memcpy(&window, data->data + 4, sizeof window);
       counter->mapped.push_back(window);
@@ -36,14 +40,17 @@ PutCounter::PutCounter(const std::string& display)
   }
   // A server without MIT-SHM takes plain puts alone.
   const bool shm = XQueryExtension(control_, "MIT-SHM", &shmMajor, &event, &error) != 0;
-  XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+  XRecordRange* ranges[5] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange(),
+                             XRecordAllocRange()};
   ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
   ranges[1]->core_requests.first = ranges[1]->core_requests.last = X_MapWindow;
-  ranges[2]->ext_requests.ext_major.first = ranges[2]->ext_requests.ext_major.last =
+  ranges[2]->core_requests.first = ranges[2]->core_requests.last = X_SendEvent;
+  ranges[3]->device_events.first = ranges[3]->device_events.last = KeyPress;
+  ranges[4]->ext_requests.ext_major.first = ranges[4]->ext_requests.ext_major.last =
       static_cast<unsigned char>(shmMajor);
-  ranges[2]->ext_requests.ext_minor.first = ranges[2]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
+  ranges[4]->ext_requests.ext_minor.first = ranges[4]->ext_requests.ext_minor.last = 3;  // X_ShmPutImage
   XRecordClientSpec clients = XRecordAllClients;
-  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, shm ? 3 : 2);
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, shm ? 5 : 4);
   for (XRecordRange* range : ranges) {
     XFree(range);
   }

@@ -1,7 +1,7 @@
 // Counts the PutImage and ShmPutImage requests that an X server carries out,
 // from any client, with the RECORD extension: how many images reach the
 // server while a program runs; and the windows MapWindow requests asked to
-// be shown. Kept apart from windows.h, whose types Xlib's
+// be shown, and where among them key presses and sent events came. Kept apart from windows.h, whose types Xlib's
 // protocol headers would clash with.
 #pragma once
 
@@ -25,6 +25,15 @@ class PutCounter {
   void Pump();
   long puts = 0;
   std::vector<unsigned long> mapped;
+  // Where, among the puts, a key press reached the server (its key code) or
+  // a client sent an event (kSentEvent: a close request is one): the puts
+  // carried out before it.
+  static constexpr int kSentEvent = -1;
+  struct Mark {
+    int what;
+    long puts;
+  };
+  std::vector<Mark> marks;
 
  private:
   _XDisplay* control_;

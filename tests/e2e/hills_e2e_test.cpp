@@ -461,42 +461,61 @@ long PutsBetween(const test::PutCounter& counter, int what, int until) {
 // (which changes nothing) marks the moments before and after.
 TEST_F(HillsTest, EscapeAndCloseRequestAreTakenAtTheNextTurn) {
   constexpr int kShift = 50, kEscape = 9;
-  // The present queue's frames in flight and the one drawn when the event came, with room for one more.
-  constexpr long kMostPuts = 6;
+  // The present queue's three frames in flight, the one drawn when the event
+  // came, and those a fast machine draws within the layer's half millisecond
+  // between two reads of the connection (1 to 4 are seen; events left unread
+  // for half a second let hundreds through).
+  constexpr long kMostPuts = 8;
+  const struct {
+    const char* name;
+    std::optional<test::ServerOptions> options;  // none: the fixture's server
+  } servers[] = {
+      {"with shared memory", std::nullopt},
+      {"without MIT-SHM (plain image puts)", test::ServerOptions{"1024x768x24", {"-extension", "MIT-SHM"}, false}}};
   const struct {
     const char* name;
     int arrival;  // the mark of its arrival
   } cases[] = {{"Escape", kEscape}, {"a close request", test::PutCounter::kSentEvent}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::PutCounter counter(server->display());
-    ASSERT_TRUE(counter.ok()) << "the server does not record";
-    ASSERT_NO_FATAL_FAILURE(StartShowing());
-    x->FocusByPointer(window);
-    const auto pressed = [&](int code) {
-      return AwaitCondition([&] {
-        counter.Pump();
-        return std::any_of(counter.marks.begin(), counter.marks.end(),
-                           [code](const test::PutCounter::Mark& m) { return m.what == code; });
-      });
-    };
-    ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
-    ASSERT_TRUE(pressed(kShift));
-    counter.marks.clear();
-    if (c.arrival == kEscape) {
-      ASSERT_TRUE(test::PressKeycode(server->display(), kEscape));
-    } else {
-      x->RequestClose(window);
+  for (const auto& kind : servers)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+      if (kind.options && (c.arrival == cases[0].arrival)) {
+        x.reset();
+        server = std::make_unique<test::VirtualX>(*kind.options);
+        ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+        x = std::make_unique<test::XClient>(server->display());
+        ASSERT_TRUE(x->ok());
+      }
+      test::PutCounter counter(server->display());
+      ASSERT_TRUE(counter.ok()) << "the server does not record";
+      ASSERT_NO_FATAL_FAILURE(StartShowing());
+      x->FocusByPointer(window);
+      const auto pressed = [&](int code) {
+        return AwaitCondition([&] {
+          counter.Pump();
+          return std::any_of(counter.marks.begin(), counter.marks.end(),
+                             [code](const test::PutCounter::Mark& m) { return m.what == code; });
+        });
+      };
+      ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
+      ASSERT_TRUE(pressed(kShift));
+      counter.marks.clear();
+      if (c.arrival == kEscape) {
+        ASSERT_TRUE(test::PressKeycode(server->display(), kEscape));
+      } else {
+        x->RequestClose(window);
+      }
+      ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+      ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
+      ASSERT_TRUE(pressed(kShift));
+      const long puts = PutsBetween(counter, c.arrival, kShift);
+      ASSERT_GE(puts, 0) << "its arrival was not recorded";
+      EXPECT_LE(puts, kMostPuts) << "frames went on while the event waited";
+      RecordProperty(std::string(c.arrival == kEscape ? "puts_after_escape" : "puts_after_close_request") +
+                         (kind.options ? "_plain" : "_shared"),
+                     std::to_string(puts));
+      program.reset();
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
-    ASSERT_TRUE(test::PressKeycode(server->display(), kShift));
-    ASSERT_TRUE(pressed(kShift));
-    const long puts = PutsBetween(counter, c.arrival, kShift);
-    ASSERT_GE(puts, 0) << "its arrival was not recorded";
-    EXPECT_LE(puts, kMostPuts) << "frames went on while the event waited";
-    RecordProperty(c.arrival == kEscape ? "puts_after_escape" : "puts_after_close_request", std::to_string(puts));
-    program.reset();
-  }
 }
 
 // A close signal ends the program within a second, with 0 and nothing said,

@@ -69,7 +69,7 @@ case "$group" in
     read -r -a more <<<"$(cross "$foreign" | tr '\n' ' ')"
     packages=("${build[@]}" "${run[@]}" "${package[@]}" "${more[@]}"
               googletest libgtest-dev libgmock-dev "libgtest-dev:$foreign" "libgmock-dev:$foreign"
-              libxtst-dev libxres-dev valgrind clang libclang-rt-dev qemu-user
+              libxtst-dev libxres-dev valgrind gdb clang libclang-rt-dev qemu-user
               lintian appstream desktop-file-utils man-db groff-base
               weston libegl-mesa0 libgl1-mesa-dri
               sway wtype grim twm util-linux git x11-xkb-utils

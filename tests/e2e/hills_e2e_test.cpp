@@ -73,6 +73,20 @@ int WhiteOutsideErrors(const test::Image& image) {
   return reference::WrongOutsideSquare([&image](int x, int y) { return image.At(x, y); }, image.width, image.height);
 }
 
+// The calls that end a run, each made once by the program's own end: the
+// release of the display device after the loop, and the class's
+// unregistration. gdb counts them, with breakpoints on the symbols of the
+// program built with its shell unoptimised (the optimised one has them
+// inlined).
+const char* const kEndCalls[] = {"ReleaseDisplayDevice()", "UnregisterClassA"};
+
+// The program whose end calls are counted: none where the tests run another
+// program than this tree's (the package's, HILLS_E2E_BINARY).
+std::string CountedBinary() {
+  const char* other = std::getenv("HILLS_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? "" : HILLS_UNOPTIMISED_SHELL;
+}
+
 class HillsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +101,9 @@ class HillsTest : public testing::Test {
     program.reset();
     x.reset();
     server.reset();
-    std::remove(stderrPath.c_str());
+    for (const std::string& path : {stderrPath, commandsPath, countsPath, gdbStderrPath}) {
+      std::remove(path.c_str());
+    }
   }
 
   // The number (from 1) of the generator's frame that `image` shows at
@@ -250,6 +266,64 @@ class HillsTest : public testing::Test {
     }
   }
 
+  // The program (with its shell unoptimised) started under gdb, which counts
+  // the calls of kEndCalls and then writes them and the exit code to
+  // countsPath; its window found and its first frame shown. Where the tests
+  // run another program, that program alone.
+  void StartCounted() {
+    counted = !CountedBinary().empty();
+    if (!counted) {
+      ASSERT_NO_FATAL_FAILURE(StartShowing());
+      return;
+    }
+    std::ofstream commands(commandsPath);
+    commands << "set pagination off\nset confirm off\n";
+    for (std::size_t i = 0; i < std::size(kEndCalls); ++i) {
+      commands << "set $calls" << i << " = 0\nbreak '" << kEndCalls[i] << "'\ncommands\nsilent\nset $calls" << i
+               << " = $calls" << i << " + 1\ncontinue\nend\n";
+    }
+    // The program's own stderr apart from gdb's.
+    commands << "run 2>'" << stderrPath << "'\nprintf \"calls";
+    for (std::size_t i = 0; i < std::size(kEndCalls); ++i) {
+      commands << " %d";
+    }
+    commands << " exit %d\\n\"";
+    for (std::size_t i = 0; i < std::size(kEndCalls); ++i) {
+      commands << ", $calls" << i;
+    }
+    commands << ", $_exitcode\n";
+    commands.close();
+    program = std::make_unique<test::Process>(
+        std::vector<std::string>{
+            "sh", "-c",
+            "exec gdb -q -batch -nx -x '" + commandsPath + "' --args '" + CountedBinary() + "' >'" + countsPath + "'"},
+        server->Env(), gdbStderrPath);
+    window = x->FindWindow(kTitle, 20s);
+    ASSERT_NE(window, 0u) << "no window titled " << kTitle;
+    first = Shot();
+    ASSERT_TRUE(first.has_value()) << "no frame shown";
+  }
+
+  // Exit 0, nothing said, and each call of kEndCalls made once.
+  void ExpectEndedOnce() {
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(counted ? kExitBudget + 10s : kExitBudget));
+    if (!counted) {
+      RecordProperty("end_calls", "not counted: another program than this tree's");
+      return;
+    }
+    std::ifstream in(countsPath);
+    std::string line, found;
+    while (std::getline(in, line)) {
+      if (line.rfind("calls ", 0) == 0) {
+        found = line;
+      }
+    }
+    std::ifstream said(gdbStderrPath);
+    EXPECT_EQ(found, "calls 1 1 exit 0") << "gdb: "
+                                         << std::string(std::istreambuf_iterator<char>(said),
+                                                        std::istreambuf_iterator<char>());
+  }
+
   std::unique_ptr<test::VirtualX> server;
   std::unique_ptr<test::XClient> x;
   std::unique_ptr<test::Process> program;
@@ -259,6 +333,11 @@ class HillsTest : public testing::Test {
   int searchBits = 8;
   pid_t searchedPid = 0;
   std::string stderrPath = testing::TempDir() + "hills_stderr_" + std::to_string(getpid());
+  // The counted runs' (StartCounted).
+  bool counted = false;
+  std::string commandsPath = testing::TempDir() + "hills_gdb_commands_" + std::to_string(getpid());
+  std::string countsPath = testing::TempDir() + "hills_gdb_counts_" + std::to_string(getpid());
+  std::string gdbStderrPath = testing::TempDir() + "hills_gdb_stderr_" + std::to_string(getpid());
 };
 
 TEST_F(HillsTest, BorderlessWindowAtTheCornerShowingTheGeneratorsFrames) {
@@ -307,21 +386,25 @@ TEST_F(HillsTest, TerminationSignalsEndWithZero) {
   }
 }
 
+// ---- runs that end once -----------------------------------------------------
+
+// Escape held until it repeats: one end, however many key presses came.
 TEST_F(HillsTest, EscapeHeldEndsOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  ASSERT_NO_FATAL_FAILURE(StartCounted());
   x->FocusByPointer(window);
   Key({"keydown", "Escape"});
   std::this_thread::sleep_for(700ms);  // long enough for the key to repeat
   Key({"keyup", "Escape"});
-  ExpectCleanExit();
+  ExpectEndedOnce();
 }
 
+// A close request and Escape together: one end, not one for each.
 TEST_F(HillsTest, EscapeAndCloseRequestTogetherEndOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartShowing());
+  ASSERT_NO_FATAL_FAILURE(StartCounted());
   x->FocusByPointer(window);
   x->RequestClose(window);
   Key({"key", "Escape"});
-  ExpectCleanExit();
+  ExpectEndedOnce();
 }
 
 TEST_F(HillsTest, OtherKeysChangeNothing) {

@@ -297,11 +297,23 @@ class HillsTest : public testing::Test {
         std::vector<std::string>{
             "sh", "-c",
             "exec gdb -q -batch -nx -x '" + commandsPath + "' --args '" + CountedBinary() + "' >'" + countsPath + "'"},
-        server->Env(), gdbStderrPath);
+        CountedEnv(), gdbStderrPath);
     window = x->FindWindow(kTitle, 20s);
     ASSERT_NE(window, 0u) << "no window titled " << kTitle;
     first = Shot();
     ASSERT_TRUE(first.has_value()) << "no frame shown";
+  }
+
+  // The counted run's environment: LeakSanitizer cannot work under a
+  // debugger (the sanitized build's leaks are the other runs' to find).
+  std::vector<std::string> CountedEnv() {
+    auto env = server->Env();
+#ifdef HILLS_SANITIZED
+    const char* options = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? std::string(options) + ":" : "") +
+                  "detect_leaks=0");
+#endif
+    return env;
   }
 
   // Exit 0, nothing said, and each call of kEndCalls made once.

@@ -354,8 +354,8 @@ TEST_F(WaylandEventsTest, AConfigureOfNoSizeLeavesTheWindowItsOwn) {
       fuzz::Tell(*compositor, fuzz::Command::Configure, 0, c.width | (c.height << 8));
     }
     const Picture picture = NextFrame();
-    EXPECT_EQ(picture.width, c.expectedWidth);
-    EXPECT_EQ(picture.height, c.expectedHeight);
+    ASSERT_EQ(picture.width, c.expectedWidth);
+    ASSERT_EQ(picture.height, c.expectedHeight);
     EXPECT_TRUE(picture.white) << "not the frame drawn";
     RECT client{};
     ASSERT_TRUE(GetClientRect(window, &client));
@@ -385,8 +385,8 @@ TEST_F(WaylandEventsTest, HiddenAndShownAgainShowsFramesAgain) {
     EXPECT_EQ(report["commits"], commits) << "frames committed while hidden";
     ShowWindow(window, SW_SHOW);
     report = FramesUntilCommitted(commits);
-    EXPECT_GT(report["commits"], commits) << "no frame once shown again";
-    EXPECT_EQ(report["errors"], 0);
+    ASSERT_EQ(report["errors"], 0);
+    ASSERT_GT(report["commits"], commits) << "no frame once shown again";
     commits = report["commits"];
   }
   device.Release();

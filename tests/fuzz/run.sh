@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Replays the checked-in corpus (where an input that finds a fault is kept;
-# empty while none has), then
-# fuzzes the platform layer for a bounded time, starting from it and from the
+# Replays the checked-in corpus (where an input that found a fault is kept
+# once the fault is fixed), then fuzzes the platform layer for a bounded time, starting from it and from the
 # seeds (short inputs that make the calls a program makes), a quarter of the
 # time each in private X servers of three kinds (24-bit colour, 16-bit
 # colour: every pixel converted, and one without MIT-SHM: plain puts) and

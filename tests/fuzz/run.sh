@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Replays the checked-in corpus (where an input that found a fault is kept
-# once the fault is fixed), then fuzzes the platform layer for a bounded
-# time, starting from it and from the seeds (short inputs that make the calls
-# a program makes), a quarter of the time each in private X servers of three kinds (24-bit colour, 16-bit
-# colour: every pixel converted, and one without MIT-SHM: plain puts) and
-# under the fuzz target's own hostile Wayland compositor.
+# once the fault is fixed), then fuzzes the platform layer for a bounded time,
+# starting from it and from the seeds (short inputs that make the calls a
+# program makes), a quarter of the time each in private X servers of three
+# kinds (24-bit colour, 16-bit colour: every pixel converted, and one without
+# MIT-SHM: plain puts) and under the fuzz target's own hostile Wayland
+# compositor.
 # Usage: tests/fuzz/run.sh FUZZER [seconds, default 60]
 set -euo pipefail
 fuzzer=$(realpath "$1")

@@ -235,8 +235,10 @@ DisplayMeasure MeasureOnX(const std::string& binary, const std::string& title, d
     return {};
   }
   test::PutCounter counter(server.display());
-  const DisplayMeasure m = Timed(
-      process, [&] { return x.Grab(window); }, seconds, 0.03, bits, &counter, binary);
+  // The lambdas are named: clang-format 14 and 19 lay out a lambda among
+  // other arguments differently.
+  const auto grab = [&] { return x.Grab(window); };
+  const DisplayMeasure m = Timed(process, grab, seconds, 0.03, bits, &counter, binary);
   process.Signal(SIGTERM);
   process.Wait(std::chrono::seconds(5));
   return m;
@@ -308,8 +310,8 @@ DisplayMeasure MeasureOnWayland(const std::string& binary, double seconds, const
     std::fprintf(stderr, "%s shows nothing under sway\n", binary.c_str());
     return {};
   }
-  DisplayMeasure m = Timed(
-      process, [&] { return sway.Shot(); }, seconds, 0.1, 8, nullptr, binary);
+  const auto shot = [&] { return sway.Shot(); };
+  DisplayMeasure m = Timed(process, shot, seconds, 0.1, 8, nullptr, binary);
   m.bytesPerFrame = -1;  // libwayland's sendmsg is not in /proc's count (and the pixels go by shared memory)
   process.Signal(SIGTERM);
   process.Wait(std::chrono::seconds(5));

@@ -26,12 +26,11 @@
 #include <cstring>
 
 #include "process/signals.h"
+#include "process/wait.h"
 
 namespace x11 {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Bytes of the layer's own, from malloc: with no memory left for them the
 // connection fails like any other, where a throwing allocation would end
@@ -65,33 +64,9 @@ class Bytes {
   std::size_t size_ = 0;
 };
 
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-enum class Ready { Yes, TimedOut, Closing };
-
-// Waits until `fd` is ready for `events` (or hung up), the deadline passes
-// or a close signal comes.
-Ready Await(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    if (process::CloseAsked()) {
-      return Ready::Closing;
-    }
-    pollfd fds[2] = {{fd, events, 0}, {process::CloseSignalDescriptor(), POLLIN, 0}};
-    const int count = poll(fds, fds[1].fd >= 0 ? 2 : 1, MillisecondsLeft(deadline));
-    if (process::CloseAsked()) {
-      return Ready::Closing;
-    }
-    if (count > 0 && fds[0].revents != 0) {
-      return Ready::Yes;
-    }
-    if (count == 0 && MillisecondsLeft(deadline) == 0) {
-      return Ready::TimedOut;
-    }
-  }
-}
+using process::Deadline;
+using process::Ready;
+using process::WaitFor;
 
 struct Step {
   Handshake result = Handshake::Made;
@@ -101,7 +76,7 @@ struct Step {
 Step Stopped(Ready ready) { return {ready == Ready::Closing ? Handshake::Closing : Handshake::Silent, 0}; }
 
 // A socket connected to `address`, or -1 with what stopped it in `step`.
-int ConnectTo(const sockaddr* address, socklen_t length, Clock::time_point deadline, Step& step) {
+int ConnectTo(const sockaddr* address, socklen_t length, const Deadline& deadline, Step& step) {
   const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     step = {Handshake::Refused, errno};
@@ -116,7 +91,7 @@ int ConnectTo(const sockaddr* address, socklen_t length, Clock::time_point deadl
     step = {cause == ECONNREFUSED || cause == ENOENT ? Handshake::NoServer : Handshake::Refused, cause};
     return -1;
   }
-  if (const Ready ready = Await(fd, POLLOUT, deadline); ready != Ready::Yes) {
+  if (const Ready ready = WaitFor(fd, POLLOUT, deadline); ready != Ready::Yes) {
     close(fd);
     step = Stopped(ready);
     return -1;
@@ -133,7 +108,7 @@ int ConnectTo(const sockaddr* address, socklen_t length, Clock::time_point deadl
 
 // The local socket of display `number`: the abstract one first, as the
 // server makes both, then the one in the file system.
-int ConnectLocal(int number, Clock::time_point deadline, Step& step) {
+int ConnectLocal(int number, const Deadline& deadline, Step& step) {
   for (const bool abstract : {true, false}) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -150,7 +125,7 @@ int ConnectLocal(int number, Clock::time_point deadline, Step& step) {
 
 // A TCP connection to display `number` of `host`, at the first of its
 // addresses that takes it; `peer` is that address.
-int ConnectTcp(const char* host, int number, Clock::time_point deadline, sockaddr_storage& peer, Step& step) {
+int ConnectTcp(const char* host, int number, const Deadline& deadline, sockaddr_storage& peer, Step& step) {
   char port[16];
   std::snprintf(port, sizeof port, "%d", 6000 + number);
   addrinfo hints{};
@@ -229,7 +204,7 @@ Xauth* CookieFor(const sockaddr* peer, int number) {
 std::size_t Padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
 // Writes all of `bytes` to `fd`.
-Step SendAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
+Step SendAll(int fd, const Bytes& bytes, const Deadline& deadline) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -237,7 +212,7 @@ Step SendAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
       return {Handshake::Refused, errno};
-    } else if (const Ready ready = Await(fd, POLLOUT, deadline); ready != Ready::Yes) {
+    } else if (const Ready ready = WaitFor(fd, POLLOUT, deadline); ready != Ready::Yes) {
       return Stopped(ready);
     }
   }
@@ -245,7 +220,7 @@ Step SendAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
 }
 
 // Reads `bytes.size() - from` more bytes from `fd` into `bytes`.
-Step ReadAll(int fd, Bytes& bytes, std::size_t from, Clock::time_point deadline) {
+Step ReadAll(int fd, Bytes& bytes, std::size_t from, const Deadline& deadline) {
   std::size_t done = from;
   while (done < bytes.size()) {
     const ssize_t n = recv(fd, bytes.data() + done, bytes.size() - done, 0);
@@ -255,7 +230,7 @@ Step ReadAll(int fd, Bytes& bytes, std::size_t from, Clock::time_point deadline)
       return {Handshake::Refused, 0};  // closed: a server that refuses, or is resetting
     } else if (errno != EAGAIN && errno != EINTR) {
       return {Handshake::Refused, errno};
-    } else if (const Ready ready = Await(fd, POLLIN, deadline); ready != Ready::Yes) {
+    } else if (const Ready ready = WaitFor(fd, POLLIN, deadline); ready != Ready::Yes) {
       return Stopped(ready);
     }
   }
@@ -375,7 +350,7 @@ xcb_connection_t* HandOver(int server, const Bytes& answer) {
 }
 
 // One attempt at the display `host`:`number` (with `protocol`, if named).
-Opened Attempt(const char* protocol, const char* host, int number, Clock::time_point deadline) {
+Opened Attempt(const char* protocol, const char* host, int number, const Deadline& deadline) {
   Opened opened;
   Step step;
   sockaddr_storage peer{};
@@ -461,7 +436,7 @@ Opened OpenDisplay(int milliseconds) {
       break;
     }
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  const Deadline deadline = Deadline::In(milliseconds);
   Opened opened;
   for (int attempt = 0;; ++attempt) {
     opened = Attempt(protocol, host, number, deadline);
@@ -470,9 +445,7 @@ Opened OpenDisplay(int milliseconds) {
     if (attempt == 1 || (opened.result != Handshake::NoServer && opened.result != Handshake::Refused)) {
       break;
     }
-    pollfd signal{process::CloseSignalDescriptor(), POLLIN, 0};
-    poll(&signal, signal.fd >= 0 ? 1 : 0, 100);
-    if (process::CloseAsked()) {
+    if (WaitFor(-1, 0, Deadline::In(100)) == Ready::Closing) {
       opened.result = Handshake::Closing;
       break;
     }

@@ -59,7 +59,7 @@ class WaylandWindow final : public windowing::NativeWindow {
   bool shown = false;
 };
 
-constinit std::array<WaylandWindow*, 16> windows{};
+constinit std::array<WaylandWindow*, windowing::kMostWindows> windows{};
 constinit windowing::EventRing events{};
 constinit bool configureNeverCame = false;  // for the last window made
 

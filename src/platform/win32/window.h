@@ -11,12 +11,10 @@
 
 #include "internal/frame_copy.h"
 #include "internal/window_present.h"
+#include "windowing/native_window.h"
 
 namespace backends {
 class Backend;
-}
-namespace windowing {
-class NativeWindow;
 }
 
 namespace win32 {
@@ -117,7 +115,7 @@ bool GoneOnServer(const Window& window);
 // as the platform does when a process ends.
 void ReleaseAllWindows();
 
-constexpr std::size_t kMaxWindows = 16;
+constexpr std::size_t kMaxWindows = windowing::kMostWindows;
 Window* WindowSlots();
 
 template <class F>

@@ -4,6 +4,7 @@
 // the layer's window records; a record holds one of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,6 +13,10 @@ class Backend;
 }
 
 namespace windowing {
+
+// The most windows the program may have at once, in every layer that keeps one
+// record each.
+constexpr std::size_t kMostWindows = 16;
 
 // One image of a window's icon: ARGB pixels, row after row.
 struct IconImage {

@@ -17,6 +17,7 @@
 
 #include "process/quiet_stderr.h"
 #include "process/signals.h"
+#include "windowing/native_window.h"
 #include "x11/handshake.h"
 
 namespace x11 {
@@ -29,7 +30,7 @@ constinit Atoms atoms{};
 constinit SharedMemory shm{};
 constinit std::size_t maximumRequestBytes = 0;
 constinit EventHandler handler = nullptr;
-constinit std::array<EventTaker*, 16> takers{};
+constinit std::array<EventTaker*, windowing::kMostWindows> takers{};
 
 // How long the server may take to answer what the connection asks when it
 // is made: a server that does not answer in this time is not there.

@@ -66,7 +66,7 @@ class XWindow final : public windowing::NativeWindow {
   std::chrono::steady_clock::time_point mapAsked{};
 };
 
-constinit std::array<XWindow*, 16> windows{};
+constinit std::array<XWindow*, windowing::kMostWindows> windows{};
 
 // The events read so far, oldest first.
 constinit windowing::EventRing events{};

@@ -12,10 +12,11 @@
 
 namespace backends {
 
-// The most pixels a window's frames may have: an 8K screen's, and more.
-// Larger frames are not made (a window made larger than this keeps the
-// frames of the size it had, scaled or cut to it).
-constexpr std::int64_t kMostFramePixels = std::int64_t{8192} * 8192;
+// The longest side of a window's frames: an 8K screen's, and more. No window
+// system is asked for a larger window (windowing/window_size.h).
+constexpr int kLargestSide = 8192;
+// The most pixels a window's frames may have.
+constexpr std::int64_t kMostFramePixels = std::int64_t{kLargestSide} * kLargestSide;
 
 class Backend {
  public:

@@ -379,19 +379,19 @@ void WaylandWindow::Restore() {
   }
 }
 
-Made MakeWindow(const windowing::WindowPlan& plan) {
+windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
   WaylandWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
   if (slot == windows.end() || Lost()) {
     return {};
   }
   configureNeverCame = false;
   if (keyboard == nullptr && !OpenKeyboard()) {
-    return {nullptr, true};
+    return {.outOfMemory = true};
   }
   FollowSeat();
   auto* w = new (std::nothrow) WaylandWindow;
   if (w == nullptr) {
-    return {nullptr, true};
+    return {.outOfMemory = true};
   }
   *slot = w;
   w->width = plan.width;
@@ -422,9 +422,9 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   w->queue = OpenPresentQueue(w->surface, w->configures);
   if (w->queue == nullptr) {
     delete w;
-    return {nullptr, true};
+    return {.outOfMemory = true};
   }
-  return {w, false};  // a size the first configure gave waits among the events
+  return {.window = w};  // a size the first configure gave waits among the events
 }
 
 bool ConfigureNeverCame(char* why, std::size_t size) {

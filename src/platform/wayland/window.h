@@ -6,20 +6,15 @@
 
 #include <cstddef>
 
-#include "windowing/native_window.h"
+#include "windowing/system.h"
 
 namespace wayland {
 
-// What making a window came to: the window (the caller's to delete), or
-// null with `outOfMemory`, or with neither when the compositor did not
-// configure it (gone, or a close signal came first).
-struct Made {
-  windowing::NativeWindow* window = nullptr;
-  bool outOfMemory = false;
-};
 // Makes a window; the connection is made already. Waits for the
 // compositor's first configure.
-Made MakeWindow(const windowing::WindowPlan& plan);
+// Null with neither reason set when the compositor did not configure it
+// (gone, or a close signal came first).
+windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan);
 // Why the last window was not made, where the compositor sent no
 // configure for it in time (it is still there, and no close signal came):
 // true with the line in `why`.

@@ -12,12 +12,11 @@
 
 #include "backends/backend.h"
 #include "process/signals.h"
-#include "wayland/window.h"
 #include "win32/keyboard.h"
 #include "win32/video.h"
 #include "win32/window.h"
 #include "windowing/native_window.h"
-#include "x11/window.h"
+#include "windowing/system.h"
 
 namespace win32 {
 
@@ -159,8 +158,8 @@ void ReadEvents() {
   if (process::TakeCloseSignal()) {
     ForEachWindow([](Window& w) { Post(HandleOf(w), WM_CLOSE, 0, 0); });
   }
-  const bool x11 = UsesX11();
-  if (!x11 && !UsesWayland()) {
+  const windowing::System* system = WindowSystem();
+  if (system == nullptr) {
     return;  // not connected
   }
   // Windows go with the window system: each is destroyed, with its messages.
@@ -183,15 +182,11 @@ void ReadEvents() {
   });
   // Reading what the window system sent waits for nothing.
   if (ask) {
-    if (x11) {
-      x11::Pump();
-    } else {
-      wayland::Pump();
-    }
+    system->Pump();
     CheckConnection();
   }
   windowing::Event event;
-  while (count + kEventRoom <= kCapacity && (x11 ? x11::NextEvent(event) : wayland::NextEvent(event))) {
+  while (count + kEventRoom <= kCapacity && system->NextEvent(event)) {
     NativeEvent(event);
   }
 }

@@ -1,9 +1,7 @@
-// Video start-up: chooses the window system, X11 (x11/) or Wayland
-// (wayland/), both spoken to directly, connects to it, and watches the
-// connection for the display going away.
+// The window system in use: chosen (windowing/choice.h) and connected to on
+// first use, watched for the display going away, disconnected at the end;
+// and the program's lines for what stops it opening a window.
 #include "win32/video.h"
-
-#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,26 +9,18 @@
 
 #include "internal/one_line.h"
 #include "process/signals.h"
-#include "wayland/connection.h"
-#include "wayland/window.h"
 #include "win32/window.h"
-#include "x11/connection.h"
+#include "windowing/choice.h"
+#include "windowing/system.h"
 
 namespace win32 {
 
 namespace {
 
-constinit bool videoReady = false;
+constinit const windowing::System* windowSystem = nullptr;
 constinit bool failureReported = false;
 constinit bool displayLost = false;
-constinit bool x11InUse = false;
-constinit bool waylandInUse = false;
 constinit bool lossReported = false;
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0';
-}
 
 // The program's words for its two ends that the display decides.
 constexpr const char* kCannotOpen = "cannot open a window";
@@ -41,56 +31,41 @@ bool Fail(const char* why) {
   return false;
 }
 
-// Whether libwayland can find a compositor: a descriptor it was given
-// (WAYLAND_SOCKET), a socket in XDG_RUNTIME_DIR, or one an absolute
-// WAYLAND_DISPLAY names.
-bool WaylandFindable() {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  return std::getenv("WAYLAND_SOCKET") != nullptr || IsSet("XDG_RUNTIME_DIR") ||
-         (socket != nullptr && socket[0] == '/');
-}
-
-// What the user chose in SDL_VIDEODRIVER, which the program has always
-// honoured: a list of names, any case, separated by commas, of which the
-// first that can start is taken. x11 starts where DISPLAY is set, wayland
-// where its socket can be found; the names of drivers that show no window
-// are refused, and any other name is passed over.
-struct DriverChoice {
-  const char* name = nullptr;  // "x11", "wayland", one that shows no window, or none
-  bool invisible = false;
-  bool waylandUnreachable = false;
-};
-
-DriverChoice ChosenDriver(const char* list) {
-  DriverChoice choice;
-  constexpr const char* kInvisible[] = {"dummy", "offscreen", "evdev"};
-  const bool waylandFound = WaylandFindable();
-  for (const char* name = list; name != nullptr && *name != '\0';) {
-    const char* end = std::strchr(name, ',');
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - name) : std::strlen(name);
-    const auto is = [name, length](const char* driver) {
-      return std::strlen(driver) == length && strncasecmp(name, driver, length) == 0;
-    };
-    if (is("wayland")) {
-      if (waylandFound) {
-        choice.name = "wayland";
-        return choice;
+// Why no system could be chosen, as a line.
+bool FailChoice(const windowing::Choice& choice) {
+  char why[256];
+  switch (choice.outcome) {
+    case windowing::Choice::Outcome::Chosen:
+      return true;
+    case windowing::Choice::Outcome::NoneNamed:
+      return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    case windowing::Choice::Outcome::Invisible:
+      std::snprintf(why, sizeof why, "SDL's \"%s\" video driver shows no window", choice.name);
+      return Fail(why);
+    case windowing::Choice::Outcome::Unfindable:
+      return Fail(choice.why);
+    case windowing::Choice::Outcome::NoneUsable: {
+      // What it would take: what the first system not found needs, else the
+      // systems there are.
+      char hint[96] = {};
+      if (choice.lacking != nullptr) {
+        std::snprintf(hint, sizeof hint, "%s needs %s", choice.lacking->name, choice.lacking->needs);
+      } else {
+        std::size_t used = 0;
+        for (const windowing::System* system : windowing::Systems()) {
+          used += static_cast<std::size_t>(
+              std::snprintf(hint + used, sizeof hint - used, "%s%s", used == 0 ? "" : " or ", system->name));
+          if (used >= sizeof hint) {
+            break;
+          }
+        }
       }
-      choice.waylandUnreachable = true;
-    } else if (is("x11") && IsSet("DISPLAY")) {
-      choice.name = "x11";
-      return choice;
+      std::snprintf(why, sizeof why, "SDL_VIDEODRIVER=\"%.96s\" names no window system this program can show (%s)",
+                    std::getenv("SDL_VIDEODRIVER"), hint);
+      return Fail(why);
     }
-    for (const char* invisible : kInvisible) {
-      if (is(invisible)) {
-        choice.name = invisible;
-        choice.invisible = true;
-        return choice;
-      }
-    }
-    name = end != nullptr ? end + 1 : nullptr;
   }
-  return choice;
+  return Fail("no window system could be chosen");
 }
 
 // A close signal that came while the window system was being reached: no
@@ -101,66 +76,29 @@ DriverChoice ChosenDriver(const char* list) {
 }  // namespace
 
 bool EnsureVideo() {
-  if (videoReady) {
+  if (windowSystem != nullptr) {
     return !displayLost;
   }
-  bool wayland = false;
-  bool x11 = false;
-  if (!IsSet("SDL_VIDEODRIVER")) {
-    // X11 first where both are there: under a Wayland session that is
-    // XWayland, as the program has always chosen.
-    if (IsSet("DISPLAY")) {
-      x11 = true;
-    } else if (IsSet("WAYLAND_DISPLAY") || std::getenv("WAYLAND_SOCKET") != nullptr) {
-      wayland = true;
-    } else {
-      return Fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    }
-  } else {
-    const char* list = std::getenv("SDL_VIDEODRIVER");
-    const DriverChoice choice = ChosenDriver(list);
-    if (choice.invisible) {
-      char why[96];
-      std::snprintf(why, sizeof why, "SDL's \"%s\" video driver shows no window", choice.name);
-      return Fail(why);
-    }
-    if (choice.name == nullptr && choice.waylandUnreachable) {
-      return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
-    }
-    if (choice.name == nullptr) {
-      char why[192];
-      std::snprintf(why, sizeof why, "SDL_VIDEODRIVER=\"%.96s\" names no window system this program can show (%s)",
-                    list, IsSet("DISPLAY") ? "x11 or wayland" : "x11 needs DISPLAY");
-      return Fail(why);
-    }
-    wayland = std::strcmp(choice.name, "wayland") == 0;
-    x11 = !wayland;
-  }
-  if (wayland && !WaylandFindable()) {
-    return Fail("XDG_RUNTIME_DIR is not set, so no Wayland display can be found");
+  const windowing::Choice choice = windowing::ChooseSystem();
+  if (choice.outcome != windowing::Choice::Outcome::Chosen) {
+    return FailChoice(choice);
   }
   process::InstallCloseSignals();
   char refusal[224];
-  if (x11 && !x11::Connect(refusal, sizeof refusal)) {
+  if (!choice.system->Connect(refusal, sizeof refusal)) {
     if (process::CloseAsked()) {
       EndAsClosed();
     }
     return Fail(refusal);
   }
-  if (wayland && !wayland::Connect(refusal, sizeof refusal)) {
-    if (process::CloseAsked()) {
-      EndAsClosed();
-    }
-    return Fail(refusal);
-  }
-  x11InUse = x11;
-  waylandInUse = wayland;
-  videoReady = true;
+  windowSystem = choice.system;
   return true;
 }
 
+const windowing::System* WindowSystem() { return windowSystem; }
+
 void CheckConnection() {
-  if ((x11InUse && x11::Lost()) || (waylandInUse && wayland::Lost())) {
+  if (windowSystem != nullptr && windowSystem->Lost()) {
     displayLost = true;
   }
 }
@@ -168,33 +106,18 @@ void CheckConnection() {
 void ReportCannotOpen(const char* why) { Fail(why); }
 
 void ReportWindowRefused() {
-  if (x11InUse && x11::Lost()) {
-    Fail("the X server went away while the window was being made");
+  char why[256];
+  if (windowSystem != nullptr && windowSystem->WhyNotMade(why, sizeof why)) {
+    Fail(why);
     return;
   }
-  if (waylandInUse) {
-    char why[256];
-    wayland::UnreachableWhy(true, why, sizeof why);
-    if (wayland::Lost()) {
-      Fail(why);
-      return;
-    }
-    if (process::CloseAsked()) {
-      EndAsClosed();
-    }
-    if (wayland::ConfigureNeverCame(why, sizeof why)) {
-      Fail(why);
-      return;
-    }
+  if (process::CloseAsked()) {
+    EndAsClosed();
   }
   Fail("the window system refused to make it");
 }
 
 bool DisplayLost() { return displayLost; }
-
-bool UsesX11() { return x11InUse; }
-
-bool UsesWayland() { return waylandInUse; }
 
 void SayDisplayLost() {
   if (displayLost) {
@@ -203,21 +126,14 @@ void SayDisplayLost() {
 }
 
 void ShutDown() {
-  if (!videoReady) {
+  if (windowSystem == nullptr) {
     return;
   }
-  videoReady = false;
   SayDisplayLost();  // found gone where nothing said so yet
   ReleaseAllWindows();
-  if (x11InUse) {
-    x11::Disconnect();
-  }
-  if (waylandInUse) {
-    wayland::ForgetKeyboard();
-    wayland::Disconnect();
-  }
-  x11InUse = false;
-  waylandInUse = false;
+  const windowing::System* closing = windowSystem;
+  windowSystem = nullptr;
+  closing->Disconnect();
 }
 
 }  // namespace win32

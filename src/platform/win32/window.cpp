@@ -20,13 +20,12 @@
 #include "backends/backend.h"
 #include "internal/frame_copy.h"
 #include "process/signals.h"
-#include "wayland/window.h"
 #include "win32/message_queue.h"
 #include "win32/resources.h"
 #include "win32/video.h"
 #include "win32/window_class.h"
 #include "windowing/native_window.h"
-#include "x11/window.h"
+#include "windowing/system.h"
 
 namespace win32 {
 
@@ -159,6 +158,10 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
     width = kDefaultWidth;
     height = kDefaultHeight;
   }
+  // The window system makes no window larger than its frames may hold.
+  const windowing::Size asked = windowing::SizeToMake(width, height);
+  width = asked.width;
+  height = asked.height;
   const char* shownTitle = title != nullptr ? title : "";
   const int shownWidth = width > 0 ? width : 1;
   const int shownHeight = height > 0 ? height : 1;
@@ -187,34 +190,21 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   plan.borderless = borderless;
   plan.resizable = resizable;
   plan.icons = std::span<const windowing::IconImage>(icons, iconCount);
-  windowing::NativeWindow* native = nullptr;
-  int unsupportedDepth = 0;
-  bool outOfMemory = false;
-  const char* refusal = nullptr;
-  if (UsesX11()) {
-    const x11::Made made = x11::MakeWindow(plan);
-    native = made.window;
-    unsupportedDepth = made.unsupportedDepth;
-    outOfMemory = made.outOfMemory;
-    refusal = made.refusal;
-  } else {
-    const wayland::Made made = wayland::MakeWindow(plan);
-    native = made.window;
-    outOfMemory = made.outOfMemory;
-  }
-  if (unsupportedDepth != 0 || outOfMemory || refusal != nullptr) {
+  const windowing::MadeWindow made = WindowSystem()->MakeWindow(plan);
+  if (made.unsupportedDepth != 0 || made.outOfMemory || made.refusal != nullptr) {
     // A window whose pixels cannot be shown is no window: say so, once.
     char why[96];
-    if (refusal != nullptr) {
-      std::snprintf(why, sizeof why, "%s", refusal);
-    } else if (outOfMemory) {
+    if (made.refusal != nullptr) {
+      std::snprintf(why, sizeof why, "%s", made.refusal);
+    } else if (made.outOfMemory) {
       std::snprintf(why, sizeof why, "not enough memory for its frames");
     } else {
-      std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", unsupportedDepth);
+      std::snprintf(why, sizeof why, "the screen's %d-bit colours cannot show the picture", made.unsupportedDepth);
     }
     ReportCannotOpen(why);
     return nullptr;
   }
+  windowing::NativeWindow* native = made.window;
   if (native == nullptr) {
     ReportWindowRefused();
     return nullptr;
@@ -358,7 +348,8 @@ void FillClient(Window& w, std::uint32_t colour) {
   if (!w.visible || w.minimized || DisplayLost() || process::CloseAsked()) {
     return;  // closing: the background is not sent any more
   }
-  w.backend->Fill(colour, w.width, w.height);
+  const windowing::Size size = w.FrameSize();
+  w.backend->Fill(colour, size.width, size.height);
   w.MarkStale();
 }
 
@@ -373,7 +364,8 @@ bool PresentFrame(Window& w, const void* source, const platform::FrameView& fram
     return true;  // closing: a frame's put is not waited for any more
   }
   const RECT area = w.AreaToPresent(source, frame, changed);
-  if (!w.backend->Present(frame, area, w.width, w.height)) {
+  const windowing::Size size = w.FrameSize();
+  if (!w.backend->Present(frame, area, size.width, size.height)) {
     return false;
   }
   w.Presented(source);

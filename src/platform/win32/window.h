@@ -12,6 +12,7 @@
 #include "internal/frame_copy.h"
 #include "internal/window_present.h"
 #include "windowing/native_window.h"
+#include "windowing/window_size.h"
 
 namespace backends {
 class Backend;
@@ -66,6 +67,12 @@ struct Window {
     Invalidate(true);
     MarkStale();
   }
+  // The size its frames and fills are asked at: the client area's, or, where
+  // frames of that size would be too large, the size they had.
+  windowing::Size FrameSize() {
+    frames = windowing::SizeToShow(width, height, frames);
+    return frames;
+  }
   // What of `frame` goes to the window: `changed`, or the whole frame when the
   // window shows something else than the last frame from `source`.
   RECT AreaToPresent(const void* source, const platform::FrameView& frame, const RECT& changed) const {
@@ -81,6 +88,7 @@ struct Window {
   bool needsPaint = false;  // the update region is not empty
   bool needsErase = false;  // and the background is to be erased first
   bool stale = false;       // the window shows something else than the last frame presented
+  windowing::Size frames;   // the size its frames and fills were last asked at
   const void* lastSource = nullptr;
 };
 

@@ -612,7 +612,7 @@ void XWindow::Restore() {
   }
 }
 
-Made MakeWindow(const windowing::WindowPlan& plan) {
+windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
   XWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
   if (slot == windows.end() || Lost()) {
     return {};
@@ -625,14 +625,14 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   if (keymap == nullptr) {
     keymap = new (std::nothrow) Keymap;
     if (keymap == nullptr) {
-      return {nullptr, 0, true};
+      return {.outOfMemory = true};
     }
     AskKeymap();
   }
   SetEventHandler(OnEvent);
   auto* w = new (std::nothrow) XWindow;
   if (w == nullptr) {
-    return {nullptr, 0, true};
+    return {.outOfMemory = true};
   }
   const xcb_screen_t& screen = Screen();
   xcb_connection_t* c = Connection();
@@ -661,12 +661,13 @@ Made MakeWindow(const windowing::WindowPlan& plan) {
   const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
   if (opening.backend == nullptr) {
     delete w;
-    return {nullptr, opening.unsupportedDepth, opening.unsupportedDepth == 0 && opening.refusal == nullptr,
-            opening.refusal};
+    return {.unsupportedDepth = opening.unsupportedDepth,
+            .outOfMemory = opening.unsupportedDepth == 0 && opening.refusal == nullptr,
+            .refusal = opening.refusal};
   }
   w->queue = opening.backend;
   Flush();
-  return {w, 0, false};
+  return {.window = w};
 }
 
 void Pump() {

@@ -3,21 +3,12 @@
 // the show commands, and the server's events turned into the window layer's.
 #pragma once
 
-#include "windowing/native_window.h"
+#include "windowing/system.h"
 
 namespace x11 {
 
-// What making a window came to: the window (the caller's to delete), or why
-// none can show frames: a visual that cannot (its depth here), or no memory
-// for one frame.
-struct Made {
-  windowing::NativeWindow* window = nullptr;
-  int unsupportedDepth = 0;
-  bool outOfMemory = false;
-  const char* refusal = nullptr;  // why the window can be sent no frame
-};
 // Makes a window on the screen DISPLAY names; the connection is made already.
-Made MakeWindow(const windowing::WindowPlan& plan);
+windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan);
 // Reads what the server has sent, without waiting, and asks again for the
 // map of a window that neither the server nor a window manager has taken (a
 // window manager that quit took the request along).

@@ -14,7 +14,7 @@
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "support/fake_user32.h"
-#include "support/memory_window.h"
+#include "support/memory_windows/memory_window.h"
 #include "support/scripted_direct3d.h"
 #include "support/system_globals.h"
 
@@ -36,9 +36,6 @@ class ShellReleaseTest : public testing::Test {
     adapter.device.presentLog = &user32.log;
   }
   void TearDown() override {
-    if (user32.window != nullptr) {
-      test::DestroyMemoryWindow(user32.window);
-    }
     test::fakeUser32 = nullptr;
     test::scripted = nullptr;
   }

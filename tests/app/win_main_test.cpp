@@ -14,7 +14,7 @@
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "support/fake_user32.h"
-#include "support/memory_window.h"
+#include "support/memory_windows/memory_window.h"
 #include "support/system_globals.h"
 
 namespace {
@@ -28,19 +28,14 @@ class ShellTest : public testing::Test {
  protected:
   test::SystemGlobals globals;  // first made, last gone
   void SetUp() override { test::fakeUser32 = &user32; }
-  void TearDown() override {
-    if (user32.window != nullptr) {
-      test::DestroyMemoryWindow(user32.window);
-    }
-    test::fakeUser32 = nullptr;
-  }
+  void TearDown() override { test::fakeUser32 = nullptr; }
 
   int Run(int nCmdShow = SW_SHOWDEFAULT) {
     char commandLine[] = "";
     return WinMain(kInstance, nullptr, commandLine, nCmdShow);
   }
 
-  int Frames() const { return test::FindMemoryWindow(user32.window)->presents; }
+  int Frames() const { return test::PixelsOf(*user32.native).presents; }
   int Count(const std::string& call) const {
     return static_cast<int>(std::count(user32.log.begin(), user32.log.end(), call));
   }

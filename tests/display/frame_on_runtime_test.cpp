@@ -9,7 +9,7 @@
 #include "hill/hill_image.h"
 #include "hill/random.h"
 #include "support/frame_trace.h"
-#include "support/memory_window.h"
+#include "support/memory_windows/memory_window.h"
 #include "support/reference_picture.h"
 #include "support/system_globals.h"
 

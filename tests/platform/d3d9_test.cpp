@@ -507,7 +507,9 @@ TEST_F(RuntimeTest, PresentShowsTheWholeBackBufferThenOnlyWhatChanged) {
 
   // When the window's own content changed, the next present sends it all.
   std::fill(shown->pixels.begin(), shown->pixels.end(), 0u);
-  shown->stale = true;
+  test::ExposeMemoryWindow(window);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the layer reads the expose
   PresentFrame();
   EXPECT_EQ(CountShown(0xFFFFFF), 800 * 600);
   EXPECT_EQ(surface->Release(), 0u);

@@ -2,7 +2,10 @@
 #include "support/fake_user32.h"
 
 #include "app/main_window.h"
-#include "support/memory_window.h"
+#include "backends/backend.h"
+#include "internal/frame_copy.h"
+#include "internal/window_present.h"
+#include "support/memory_windows/memory_window.h"
 
 namespace test {
 
@@ -78,7 +81,8 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
   if (F().createFails) {
     return nullptr;
   }
-  F().window = test::CreateMemoryWindow(nWidth, nHeight);
+  F().native.reset(test::MakeMemoryNativeWindow(nWidth, nHeight));
+  F().window = reinterpret_cast<HWND>(0x1010);
   return F().window;
 }
 
@@ -95,7 +99,7 @@ BOOL UpdateWindow(HWND hWnd) {
 BOOL PeekMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
   ++F().peeks;
   // A frame presented since the last turn shows in the log where it happened.
-  const test::MemoryWindow* shown = test::FindMemoryWindow(F().window);
+  const test::MemoryWindow* shown = F().native != nullptr ? &test::PixelsOf(*F().native) : nullptr;
   for (; shown != nullptr && F().framesLogged < shown->presents; ++F().framesLogged) {
     Log("frame");
   }
@@ -157,4 +161,32 @@ void PostQuitMessage(int nExitCode) {
   F().quitCode = nExitCode;
 }
 
+// The two window functions the runtime asks, about the one window.
+BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && hWnd == F().window ? TRUE : FALSE; }
+
+BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
+  if (!IsWindow(hWnd) || lpRect == nullptr) {
+    return FALSE;
+  }
+  const test::MemoryWindow& shown = test::PixelsOf(*F().native);
+  *lpRect = RECT{0, 0, shown.width, shown.height};
+  return TRUE;
+}
+
 }  // extern "C"
+
+namespace platform {
+
+// The runtime's frames go to the window as the layer sends them.
+bool PresentToWindow(HWND window, const void* source, const FrameView& frame, const RECT& changed) {
+  if (!IsWindow(window)) {
+    return false;
+  }
+  const test::MemoryWindow& shown = test::PixelsOf(*F().native);
+  const RECT area = AreaToPresent(F().stale, F().lastSource, source, frame, changed);
+  F().stale = false;
+  F().lastSource = source;
+  return F().native->Frames().Present(frame, area, shown.width, shown.height);
+}
+
+}  // namespace platform

@@ -1,14 +1,17 @@
 // A scripted window manager: a test double of the Win32 functions the shell
 // calls, linked in place of the window layer. It logs every call in order,
-// answers from a script, and hands out in-memory windows so that the real
-// Direct3D runtime can present into them.
+// answers from a script, and hands out an in-memory window (the tests'
+// window system's) so that the real Direct3D runtime can present into it.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "windowing/native_window.h"
 
 namespace test {
 
@@ -26,7 +29,12 @@ struct FakeUser32 {
   WNDCLASSEXA registered{};
   std::string className;
   std::string windowTitle;
-  HWND window = nullptr;        // the window CreateWindowExA made
+  HWND window = nullptr;  // the window CreateWindowExA made
+  // What the runtime presents into: an in-memory window, made without the
+  // layer, which the window's frames go to as the layer would send them.
+  std::unique_ptr<windowing::NativeWindow> native;
+  bool stale = true;  // the next present sends the whole frame
+  const void* lastSource = nullptr;
   std::vector<UINT> defaulted;  // messages passed to DefWindowProcA
   int quitRequests = 0;
   int peeks = 0;

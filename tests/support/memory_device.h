@@ -4,7 +4,7 @@
 
 #include <d3d9.h>
 
-#include "support/memory_window.h"
+#include "support/memory_windows/memory_window.h"
 #include "support/program_parameters.h"
 
 namespace test {

@@ -33,7 +33,7 @@ bool Fail(const char* why) {
 
 // Why no system could be chosen, as a line.
 bool FailChoice(const windowing::Choice& choice) {
-  char why[256];
+  char why[320];
   switch (choice.outcome) {
     case windowing::Choice::Outcome::Chosen:
       return true;

@@ -18,6 +18,7 @@
 
 #include "process/quiet_stderr.h"
 #include "process/signals.h"
+#include "wayland/keyboard.h"
 
 namespace wayland {
 
@@ -288,6 +289,7 @@ void Disconnect() {
   if (display == nullptr) {
     return;
   }
+  CloseKeyboard();  // the seat's, which the windows shared, before the seat goes
   if (decorations != nullptr) {
     zxdg_decoration_manager_v1_destroy(decorations);
   }

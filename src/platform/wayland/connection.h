@@ -56,7 +56,7 @@ void UnreachableWhy(bool wentAway, char* why, std::size_t size);
 // its configure, which did not come in `seconds`: the compositor named.
 void UnconfiguredWhy(int seconds, char* why, std::size_t size);
 
-// Closes the connection.
+// Closes the connection, the seat's keyboard first.
 void Disconnect();
 
 }  // namespace wayland

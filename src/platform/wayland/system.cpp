@@ -40,12 +40,6 @@ bool WhyNotMade(char* why, std::size_t size) {
   return ConfigureNeverCame(why, size);
 }
 
-// The seat's keyboard, which the windows share, goes before the connection.
-void Close() {
-  ForgetKeyboard();
-  Disconnect();
-}
-
 }  // namespace
 
 constinit const windowing::System kWindowSystem = {
@@ -59,7 +53,7 @@ constinit const windowing::System kWindowSystem = {
     .Pump = Pump,
     .NextEvent = NextEvent,
     .Lost = Lost,
-    .Disconnect = Close,
+    .Disconnect = Disconnect,
 };
 
 }  // namespace wayland

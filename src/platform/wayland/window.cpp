@@ -1,29 +1,22 @@
 // Wayland windows over libwayland-client and xdg-shell: see the header.
 #include "wayland/window.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <chrono>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "backends/backend.h"
 #include "process/signals.h"
 #include "wayland/connection.h"
+#include "wayland/keyboard.h"
 #include "wayland/present_queue.h"
 #include "windowing/event_ring.h"
-#include "windowing/keysyms.h"
 
 namespace wayland {
 
@@ -63,15 +56,6 @@ constinit std::array<WaylandWindow*, windowing::kMostWindows> windows{};
 constinit windowing::EventRing events{};
 constinit bool configureNeverCame = false;  // for the last window made
 
-WaylandWindow* Find(const wl_surface* surface) {
-  for (WaylandWindow* w : windows) {
-    if (w != nullptr && surface != nullptr && w->surface == surface) {
-      return w;
-    }
-  }
-  return nullptr;
-}
-
 void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
   auto* w = static_cast<WaylandWindow*>(data);
   w->askedWidth = width;
@@ -110,182 +94,23 @@ void SurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial) {
 }
 constexpr xdg_surface_listener kSurfaceListener{SurfaceConfigure};
 
-// The seat's keyboard, its keymap and the modifiers it reports.
-struct Keyboard {
-  wl_keyboard* keyboard = nullptr;
-  xkb_context* context = nullptr;
-  xkb_keymap* keymap = nullptr;
-  xkb_state* state = nullptr;
-  WaylandWindow* focus = nullptr;
-  std::bitset<768> down{};
-};
-constinit Keyboard* keyboard = nullptr;  // made with the first window, freed with the connection
+}  // namespace
 
-extern "C" void SilentXkb(xkb_context*, xkb_log_level, const char*, va_list) {}
-
-void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  // The size is the compositor's word: a file shorter than it would fault
-  // when its missing end is read.
-  struct stat file = {};
-  const bool whole = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size >= static_cast<off_t>(size);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && keyboard->context != nullptr && size > 0 && whole) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      // The keymap is text, its last byte the terminating zero.
-      xkb_keymap* keymap = xkb_keymap_new_from_buffer(keyboard->context, static_cast<const char*>(text), size - 1,
-                                                      XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-      munmap(text, size);
-      if (keymap != nullptr) {
-        xkb_state_unref(keyboard->state);
-        xkb_keymap_unref(keyboard->keymap);
-        keyboard->keymap = keymap;
-        keyboard->state = xkb_state_new(keymap);
-      }
+windowing::NativeWindow* WindowOf(const wl_surface* surface) {
+  for (WaylandWindow* w : windows) {
+    if (w != nullptr && surface != nullptr && w->surface == surface) {
+      return w;
     }
   }
-  close(fd);
+  return nullptr;
 }
 
-void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-  keyboard->focus = Find(surface);
-  if (keyboard->focus != nullptr) {
-    events.Push(windowing::EventKind::FocusGained, *keyboard->focus);
-  }
-}
-
-void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface* surface) {
-  if (WaylandWindow* w = Find(surface); w != nullptr) {
-    events.Push(windowing::EventKind::FocusLost, *w);
-  }
-  keyboard->focus = nullptr;
-  keyboard->down.reset();
-}
-
-std::uint8_t ModifiersNow() {
-  xkb_state* state = keyboard->state;
-  if (state == nullptr) {
-    return 0;
-  }
-  const auto active = [state](const char* name) {
-    return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
-  };
-  std::uint8_t modifiers = 0;
-  modifiers |= active(XKB_MOD_NAME_SHIFT) ? windowing::kShift : 0;
-  modifiers |= active(XKB_MOD_NAME_CTRL) ? windowing::kControl : 0;
-  modifiers |= active(XKB_MOD_NAME_ALT) ? windowing::kAlt : 0;
-  modifiers |= active(XKB_MOD_NAME_CAPS) ? windowing::kCapsLock : 0;
-  return modifiers;
-}
-
-// What the keymap puts on `code` at the first two levels of the layout in
-// use.
-windowing::KeySyms SymsOf(std::uint32_t code) {
-  windowing::KeySyms syms;
-  if (keyboard->keymap == nullptr) {
-    return syms;
-  }
-  const xkb_keycode_t key = code + 8;
-  const xkb_layout_index_t layout = keyboard->state != nullptr ? xkb_state_key_get_layout(keyboard->state, key) : 0;
-  const auto level = [&](xkb_level_index_t index) -> std::uint32_t {
-    const xkb_keysym_t* found = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keyboard->keymap, key, layout == XKB_LAYOUT_INVALID ? 0 : layout,
-                                                       index, &found);
-    return count == 1 ? found[0] : 0;
-  };
-  syms.plain = level(0);
-  syms.shifted = level(1);
-  return syms;
-}
-
-void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code, std::uint32_t state) {
-  if (keyboard->focus == nullptr) {
-    return;
-  }
-  windowing::Event event;
-  event.kind = windowing::EventKind::Key;
-  event.window = keyboard->focus;
-  windowing::KeyEvent& key = event.key;
-  key.code = code;
-  key.down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-  key.syms = SymsOf(code);
-  if (code < keyboard->down.size()) {
-    key.repeat = key.down && keyboard->down[code];
-    keyboard->down[code] = key.down;
-  }
-  // The compositor's modifiers event follows a modifier key's own event:
-  // the modifiers after it are this key's change on those before.
-  std::uint8_t modifiers = ModifiersNow();
-  const std::uint8_t changed = windowing::ModifierOfKeysym(key.syms.plain);
-  if (changed != 0 && changed != windowing::kCapsLock) {
-    modifiers = static_cast<std::uint8_t>(key.down ? modifiers | changed : modifiers & ~changed);
-  }
-  key.modifiers = modifiers;
-  events.Push(event);
-}
-
-void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
-               std::uint32_t group) {
-  if (keyboard->state != nullptr) {
-    xkb_state_update_mask(keyboard->state, depressed, latched, locked, 0, 0, group);
-  }
-}
-
-void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-
-constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
-
-// The seat's keyboard, taken while the seat has one: a seat that comes
-// later (a compositor that had none) gives keys from then on. Asked for
-// once a turn however often the seat changes its mind.
-void FollowSeat() {
-  if (keyboard == nullptr) {
-    return;
-  }
-  const bool has = Seat() != nullptr && (SeatCapabilities() & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-  if (has && keyboard->keyboard == nullptr) {
-    keyboard->keyboard = wl_seat_get_keyboard(Seat());
-    wl_keyboard_add_listener(keyboard->keyboard, &kKeyboardListener, nullptr);
-  } else if (!has && keyboard->keyboard != nullptr) {
-    wl_keyboard_destroy(keyboard->keyboard);
-    keyboard->keyboard = nullptr;
-    keyboard->focus = nullptr;
-  }
-}
-
-bool OpenKeyboard() {
-  keyboard = new (std::nothrow) Keyboard;
-  if (keyboard == nullptr) {
-    return false;
-  }
-  keyboard->context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-  if (keyboard->context != nullptr) {
-    xkb_context_set_log_fn(keyboard->context, SilentXkb);  // its words are not the program's
-  }
-  return true;
-}
-
-void CloseKeyboard() {
-  if (keyboard == nullptr) {
-    return;
-  }
-  if (keyboard->keyboard != nullptr) {
-    wl_keyboard_destroy(keyboard->keyboard);
-  }
-  xkb_state_unref(keyboard->state);
-  xkb_keymap_unref(keyboard->keymap);
-  xkb_context_unref(keyboard->context);
-  delete keyboard;
-  keyboard = nullptr;
-}
-
-}  // namespace
+windowing::EventRing& Events() { return events; }
 
 WaylandWindow::~WaylandWindow() {
   delete queue;
   std::replace(windows.begin(), windows.end(), this, static_cast<WaylandWindow*>(nullptr));
-  if (keyboard != nullptr && keyboard->focus == this) {
-    keyboard->focus = nullptr;
-  }
+  ForgetFocus(this);
   if (decoration != nullptr) {
     zxdg_toplevel_decoration_v1_destroy(decoration);
   }
@@ -385,7 +210,7 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
     return {};
   }
   configureNeverCame = false;
-  if (keyboard == nullptr && !OpenKeyboard()) {
+  if (!OpenKeyboard()) {
     return {.outOfMemory = true};
   }
   FollowSeat();
@@ -442,7 +267,5 @@ void Pump() {
 }
 
 bool NextEvent(windowing::Event& event) { return events.Pop(event); }
-
-void ForgetKeyboard() { CloseKeyboard(); }
 
 }  // namespace wayland

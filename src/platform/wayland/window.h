@@ -1,12 +1,15 @@
 // Top-level windows on Wayland (xdg-shell toplevels), spoken to with
 // libwayland-client on the one connection: the title and app id, the
-// compositor's configure and close, the show commands, and the keyboard of
-// the seat, its keymap read with xkbcommon.
+// decorations, the compositor's configure and close, the show commands, and
+// the events of them all (the seat's keyboard, keyboard.h, adds its own).
 #pragma once
 
 #include <cstddef>
 
+#include "windowing/event_ring.h"
 #include "windowing/system.h"
+
+struct wl_surface;
 
 namespace wayland {
 
@@ -23,8 +26,10 @@ bool ConfigureNeverCame(char* why, std::size_t size);
 void Pump();
 // The next event of a window handled so far, if any.
 bool NextEvent(windowing::Event& event);
-// Frees the seat's keyboard, which the windows share for as long as the
-// connection lasts; called before it closes.
-void ForgetKeyboard();
+// The window whose surface is `surface`, if any (where the keyboard's focus
+// is).
+windowing::NativeWindow* WindowOf(const wl_surface* surface);
+// The windows' events, the keyboard's among them, in the order they came.
+windowing::EventRing& Events();
 
 }  // namespace wayland

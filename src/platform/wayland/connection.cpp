@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 
 #include "process/quiet_stderr.h"
 #include "process/signals.h"
+#include "process/wait.h"
 #include "wayland/keyboard.h"
 
 namespace wayland {
@@ -46,11 +46,6 @@ constinit std::uint32_t pongSerial = 0;
 // How long the compositor may take to answer what the connection asks when
 // it is made: one that does not answer in this time is not there.
 constexpr int kAnswerMilliseconds = 20000;
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 // libwayland's own words (a protocol error, a socket it cannot find) are
 // not the program's: its one line says what happened.
@@ -227,7 +222,7 @@ void SendOwed() {
 
 }  // namespace
 
-Wake Dispatch(int milliseconds) {
+Wake Dispatch(const process::Deadline& until) {
   if (display == nullptr || Lost()) {
     return Wake::Lost;
   }
@@ -239,13 +234,11 @@ Wake Dispatch(int milliseconds) {
   // A full socket (a compositor that reads nothing) keeps the rest for the
   // next time: the write waits for the descriptor like the read.
   const bool written = wl_display_flush(display) >= 0 || errno != EAGAIN;
-  if (process::CloseAsked()) {
-    milliseconds = 0;
-  }
-  pollfd fds[2] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (written ? 0 : POLLOUT)), 0},
-                   {process::CloseSignalDescriptor(), POLLIN, 0}};
-  const int count = poll(fds, fds[1].fd >= 0 ? 2 : 1, milliseconds);
-  if (count > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+  const process::Ready ready =
+      process::WaitFor(wl_display_get_fd(display), static_cast<short>(POLLIN | (written ? 0 : POLLOUT)), until);
+  // Whatever woke the wait (events, room to write, a close signal), what has
+  // arrived is read: libwayland's read takes what is there without waiting.
+  if (ready != process::Ready::TimedOut) {
     if (wl_display_read_events(display) < 0) {
       return Wake::Lost;
     }
@@ -259,7 +252,7 @@ Wake Dispatch(int milliseconds) {
   if (process::CloseAsked()) {
     return Wake::Closing;
   }
-  return count == 0 ? Wake::TimedOut : Wake::Handled;
+  return ready == process::Ready::TimedOut ? Wake::TimedOut : Wake::Handled;
 }
 
 bool Roundtrip(int milliseconds) {
@@ -271,13 +264,13 @@ bool Roundtrip(int milliseconds) {
       [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
   wl_callback* callback = wl_display_sync(display);
   wl_callback_add_listener(callback, &kDone, &done);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const process::Deadline deadline = process::Deadline::In(milliseconds);
   while (!done) {
-    const Wake wake = Dispatch(MillisecondsLeft(deadline));
+    const Wake wake = Dispatch(deadline);
     if (done) {
       break;
     }
-    if (wake == Wake::Lost || wake == Wake::Closing || MillisecondsLeft(deadline) == 0) {
+    if (wake == Wake::Lost || wake == Wake::Closing || deadline.Passed()) {
       break;
     }
   }

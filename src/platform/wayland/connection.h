@@ -1,8 +1,8 @@
 // The connection to a Wayland compositor, spoken to with libwayland-client:
 // the globals the windows use (wl_compositor, xdg_wm_base, wl_shm, wl_seat
 // and, where offered, zxdg_decoration_manager_v1) and every wait on it, each
-// a poll on the connection's descriptor and the close signals' one, with a
-// timeout. libwayland itself never waits here: its reads and writes are the
+// the layer's one wait (process/wait.h) on the connection's descriptor, until
+// a deadline. libwayland itself never waits here: its reads and writes are the
 // layer's (prepare, poll, read, dispatch), and nothing is added to what it
 // sends while the compositor's socket is full (libwayland 1.21 ends the
 // connection when its 4 KB of requests cannot be written).
@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "process/wait.h"
 
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
@@ -40,10 +42,10 @@ bool Lost();
 bool RoomToSend();
 
 enum class Wake { Handled, TimedOut, Closing, Lost };
-// Sends what is buffered, handles what has arrived, and waits at most
-// `milliseconds` (0: not at all) for more, which it handles too; a close
-// signal ends the wait.
-Wake Dispatch(int milliseconds);
+// Sends what is buffered, handles what has arrived, and waits until `until`
+// (process::Deadline::Now(): not at all) for more, which it handles too; a
+// close signal ends the wait. TimedOut only once `until` has passed.
+Wake Dispatch(const process::Deadline& until);
 // Waits until the compositor has handled every request so far, within
 // `milliseconds`; false when it did not (in time, or at all).
 bool Roundtrip(int milliseconds);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -70,7 +69,7 @@ constexpr wl_buffer_listener kBufferListener{Released};
 // program goes on to its messages.
 constexpr int kBufferWaitMilliseconds = 100;
 
-bool Usable(const PresentQueue&) { return !Lost(); }
+bool Live(const PresentQueue&) { return !Lost(); }
 
 void FreeBuffers(PresentQueue& q) {
   for (int i = 0; i < q.count; ++i) {
@@ -114,7 +113,7 @@ bool Allocate(PresentQueue& q, int width, int height) {
 // A buffer the compositor has released, once its socket has room for the
 // frame's requests: a compositor that reads nothing for a while gets none.
 Buffer* NextBuffer(PresentQueue& q) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBufferWaitMilliseconds);
+  const process::Deadline deadline = process::Deadline::In(kBufferWaitMilliseconds);
   for (;;) {
     if (RoomToSend()) {
       for (int i = 0; i < q.count; ++i) {
@@ -125,10 +124,7 @@ Buffer* NextBuffer(PresentQueue& q) {
         }
       }
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
-    if (wake == Wake::Closing || wake == Wake::Lost || wake == Wake::TimedOut || !Usable(q)) {
+    if (Dispatch(deadline) != Wake::Handled || !Live(q)) {
       return nullptr;
     }
   }
@@ -152,7 +148,7 @@ void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
 // none). None before the surface's configure, nor while the compositor's
 // socket is full (they are requests too).
 bool Ready(PresentQueue& q, int& width, int& height) {
-  if (!Usable(q) || width <= 0 || height <= 0 || !q.configures->configured) {
+  if (!Live(q) || width <= 0 || height <= 0 || !q.configures->configured) {
     return false;
   }
   if (std::int64_t{width} * height > backends::kMostFramePixels) {
@@ -194,7 +190,7 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
   if (!platform::IsEmpty(written)) {
     Commit(q, *b, written);
   }
-  return Usable(q);
+  return Live(q);
 }
 
 bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
@@ -211,7 +207,7 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
   }
   LackWholeFrame(std::span(q.buffers, static_cast<std::size_t>(q.count)));  // this one's included
   Commit(q, *b, RECT{0, 0, width, height});
-  return Usable(q);
+  return Live(q);
 }
 
 }  // namespace wayland

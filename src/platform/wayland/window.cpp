@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -132,14 +131,8 @@ namespace {
 // Waits for the compositor's configure of a surface just committed without
 // a buffer, which it must answer before a buffer may go to it.
 bool AwaitConfigure(WaylandWindow& w) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConfigureMilliseconds);
-  while (!w.configures.configured) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    const Wake wake = Dispatch(static_cast<int>(std::max<std::int64_t>(left, 0)));
-    if (wake == Wake::Lost || wake == Wake::Closing || (wake == Wake::TimedOut && left <= 0)) {
-      break;
-    }
+  const process::Deadline deadline = process::Deadline::In(kConfigureMilliseconds);
+  while (!w.configures.configured && Dispatch(deadline) == Wake::Handled) {
   }
   return w.configures.configured;
 }
@@ -261,7 +254,7 @@ bool ConfigureNeverCame(char* why, std::size_t size) {
 
 void Pump() {
   if (Connected()) {
-    Dispatch(0);
+    Dispatch(process::Deadline::Now());
     FollowSeat();
   }
 }

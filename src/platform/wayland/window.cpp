@@ -68,6 +68,23 @@ void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 constexpr xdg_toplevel_listener kToplevelListener{ToplevelConfigure, ToplevelClose, ToplevelBounds,
                                                   ToplevelCapabilities};
 
+// The window's size is `width` x `height` from now on: true, with the event
+// that says so, where that is a change.
+bool Resize(WaylandWindow& w, int width, int height) {
+  if (width == w.width && height == w.height) {
+    return false;
+  }
+  w.width = width;
+  w.height = height;
+  windowing::Event event;
+  event.kind = windowing::EventKind::Resized;
+  event.window = &w;
+  event.width = width;
+  event.height = height;
+  events.Push(event);
+  return true;
+}
+
 // The compositor's configure, answered with the next commit (the present
 // queue's: one answer for all that came before it, however many). The size
 // it asks for is taken (a tiling compositor gives the window its tile, and
@@ -78,16 +95,8 @@ void SurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial) {
   w->configures.configured = true;
   w->configures.owed = true;
   w->configures.serial = serial;
-  if (w->askedWidth > 0 && w->askedHeight > 0 && (w->askedWidth != w->width || w->askedHeight != w->height)) {
-    w->width = w->askedWidth;
-    w->height = w->askedHeight;
-    windowing::Event event;
-    event.kind = windowing::EventKind::Resized;
-    event.window = w;
-    event.width = w->width;
-    event.height = w->height;
-    events.Push(event);
-  } else if (wasConfigured) {
+  const bool resized = w->askedWidth > 0 && w->askedHeight > 0 && Resize(*w, w->askedWidth, w->askedHeight);
+  if (!resized && wasConfigured) {
     events.Push(windowing::EventKind::Exposed, *w);  // a new state: shown whole again
   }
 }
@@ -108,8 +117,11 @@ windowing::EventRing& Events() { return events; }
 
 WaylandWindow::~WaylandWindow() {
   delete queue;
+  // What the connection keeps of it: its slot, the keyboard's focus, its
+  // events not taken yet.
   std::replace(windows.begin(), windows.end(), this, static_cast<WaylandWindow*>(nullptr));
   ForgetFocus(this);
+  events.Forget(this);
   if (decoration != nullptr) {
     zxdg_toplevel_decoration_v1_destroy(decoration);
   }
@@ -122,7 +134,6 @@ WaylandWindow::~WaylandWindow() {
   if (surface != nullptr) {
     wl_surface_destroy(surface);
   }
-  events.Forget(this);
   wl_display_flush(Display());
 }
 

@@ -8,6 +8,7 @@
 #include <d3d9.h>
 #include <windows.h>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -169,8 +170,8 @@ TEST_F(WaylandWindowTest, KeysAreWhatTheKeymapSaysScanCodesThePhysicalKey) {
     std::uint32_t scan;
   };
   const Case cases[] = {
-      {3, 58, VK_ESCAPE, 0x3A}, {3, 1, VK_CAPITAL, 0x01},  {3, 30, 'A', 0x1E},
-      {0, 1, VK_ESCAPE, 0x01},  {0, 58, VK_CAPITAL, 0x3A},
+      {3, KEY_CAPSLOCK, VK_ESCAPE, 0x3A}, {3, KEY_ESC, VK_CAPITAL, 0x01},      {3, KEY_A, 'A', 0x1E},
+      {0, KEY_ESC, VK_ESCAPE, 0x01},      {0, KEY_CAPSLOCK, VK_CAPITAL, 0x3A},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("keymap " + std::to_string(c.keymap) + ", code " + std::to_string(c.code));
@@ -317,13 +318,13 @@ TEST_F(WaylandEventsTest, AKeymapLargerThanItsFileIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fuzz::Tell(*compositor, fuzz::Command::Keymap, 3);
-    EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL));
+    EXPECT_EQ(Press(KEY_ESC).wParam, static_cast<WPARAM>(VK_CAPITAL));
     fuzz::Tell(*compositor, fuzz::Command::Keymap, c.kind, c.stated);
-    EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_CAPITAL)) << "the keymap was taken";
-    EXPECT_EQ(Press(58).wParam, static_cast<WPARAM>(VK_ESCAPE));
+    EXPECT_EQ(Press(KEY_ESC).wParam, static_cast<WPARAM>(VK_CAPITAL)) << "the keymap was taken";
+    EXPECT_EQ(Press(KEY_CAPSLOCK).wParam, static_cast<WPARAM>(VK_ESCAPE));
   }
   fuzz::Tell(*compositor, fuzz::Command::Keymap, 0);
-  EXPECT_EQ(Press(1).wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(Press(KEY_ESC).wParam, static_cast<WPARAM>(VK_ESCAPE));
   EXPECT_EQ(Report()["errors"], 0);
   EXPECT_NE(DestroyWindow(window), FALSE);
 }
@@ -451,7 +452,7 @@ TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
         << "no close request came";
     for (int round = 0; round < 3; ++round) {
       EXPECT_TRUE(PingAnswered()) << "round " << round;
-      EXPECT_EQ(Press(30).wParam, static_cast<WPARAM>('A')) << "round " << round;
+      EXPECT_EQ(Press(KEY_A).wParam, static_cast<WPARAM>('A')) << "round " << round;
     }
     alarm(0);
     process::ForgetCloseSignals();
@@ -470,18 +471,20 @@ TEST_F(WaylandEventsTest, LettersFollowShiftAndCapsLock) {
     std::uint8_t depressed, locked;
     WPARAM character;
   };
+  // The usual keymap's Shift and Lock are its modifiers 0 and 1.
+  constexpr std::uint8_t kShift = 1 << 0, kCapsLock = 1 << 1;
   const Case cases[] = {
       {"none", 0, 0, 'a'},
-      {"Shift", 1, 0, 'A'},
-      {"Caps Lock", 0, 2, 'A'},
-      {"Caps Lock and Shift", 1, 2, 'a'},
+      {"Shift", kShift, 0, 'A'},
+      {"Caps Lock", 0, kCapsLock, 'A'},
+      {"Caps Lock and Shift", kShift, kCapsLock, 'a'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::uint8_t modifiers[fuzz::kCommandBytes] = {static_cast<std::uint8_t>(fuzz::Command::Modifiers),
                                                          c.depressed, 0, c.locked};
     fuzz::Tell(*compositor, modifiers, 1);
-    const MSG down = Press(30);
+    const MSG down = Press(KEY_A);
     ASSERT_EQ(down.wParam, static_cast<WPARAM>('A'));
     ASSERT_NE(TranslateMessage(&down), FALSE);
     MSG character{};

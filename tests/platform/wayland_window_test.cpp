@@ -23,6 +23,7 @@
 #include "fuzz/hostile_compositor.h"
 #include "platform/window_device.h"
 #include "process/signals.h"
+#include "win32/video.h"
 
 namespace {
 
@@ -492,6 +493,21 @@ TEST_F(WaylandEventsTest, LettersFollowShiftAndCapsLock) {
     EXPECT_EQ(character.wParam, c.character);
   }
   EXPECT_NE(DestroyWindow(window), FALSE);
+}
+
+// The seat's keyboard goes with the connection it came from: the window
+// layer shut down (as at the program's exit) and the compositor reached
+// again, the new window takes the new connection's keyboard, and its keys
+// come.
+TEST_F(WaylandEventsTest, AConnectionMadeAgainTakesItsOwnKeyboard) {
+  for (const char* connection : {"the first connection", "the connection made again"}) {
+    SCOPED_TRACE(connection);
+    const HWND window = MakeFocused();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Press(KEY_A).wParam, static_cast<WPARAM>('A'));
+    EXPECT_NE(DestroyWindow(window), FALSE);
+    win32::ShutDown();
+  }
 }
 
 }  // namespace

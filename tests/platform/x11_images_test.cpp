@@ -5,16 +5,16 @@
 
 #include <array>
 
-#include "backends/x11_images.h"
+#include "x11/images.h"
 
 namespace {
 
-using backends::Image;
+using x11::Image;
 
 // Three images, every one in flight: segments 10, 11, 12, put by requests
 // 100, 101, 102.
-std::array<Image, backends::kImages> AllInFlight() {
-  std::array<Image, backends::kImages> images{};
+std::array<Image, x11::kImages> AllInFlight() {
+  std::array<Image, x11::kImages> images{};
   for (std::size_t i = 0; i < images.size(); ++i) {
     images[i].segment = static_cast<std::uint32_t>(10 + i);
     images[i].putSequence = 100 + i;
@@ -23,25 +23,25 @@ std::array<Image, backends::kImages> AllInFlight() {
   return images;
 }
 
-std::array<bool, backends::kImages> InFlight(const std::array<Image, backends::kImages>& images) {
+std::array<bool, x11::kImages> InFlight(const std::array<Image, x11::kImages>& images) {
   return {images[0].inFlight, images[1].inFlight, images[2].inFlight};
 }
 
 TEST(X11ImagesTest, ACompletionGivesBackItsOwnImageOnly) {
   auto images = AllInFlight();
-  backends::Completed(images, 11);
+  x11::Completed(images, 11);
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, false, true}));
-  backends::Completed(images, 99);  // a segment of no image here
+  x11::Completed(images, 99);  // a segment of no image here
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, false, true}));
-  backends::Completed(images, 12);
+  x11::Completed(images, 12);
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, false, false}));
 }
 
 TEST(X11ImagesTest, AFailedPutGivesBackTheImageItPut) {
   auto images = AllInFlight();
-  backends::PutFailed(images, 102);
+  x11::PutFailed(images, 102);
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, true, false}));
-  backends::PutFailed(images, 7);  // another request's failure
+  x11::PutFailed(images, 7);  // another request's failure
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, true, false}));
 }
 
@@ -50,7 +50,7 @@ TEST(X11ImagesTest, PlainImagesAreNoSegmentsImages) {
   for (Image& image : images) {
     image.segment = 0;  // plain puts: no segment, no completion
   }
-  backends::Completed(images, 0);
+  x11::Completed(images, 0);
   EXPECT_EQ(InFlight(images), (std::array<bool, 3>{true, true, true}));
 }
 

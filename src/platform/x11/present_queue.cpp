@@ -27,10 +27,10 @@
 #include "backends/pixel_format.h"
 #include "backends/plain_pieces.h"
 #include "backends/stale.h"
-#include "backends/x11_images.h"
 #include "internal/frame_copy.h"
 #include "process/signals.h"
 #include "x11/connection.h"
+#include "x11/images.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,17 +40,13 @@ namespace x11 {
 
 using backends::Backend;
 using backends::ChannelOf;
-using backends::Completed;
 using backends::Conversion;
 using backends::Convert;
-using backends::Image;
-using backends::kImages;
 using backends::LackChange;
 using backends::LackWholeFrame;
 using backends::MapFrameMemory;
 using backends::Opening;
 using backends::PixelFormat;
-using backends::PutFailed;
 using backends::StorePixel;
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace backends {
+namespace x11 {
 
 // Images the server may hold at once: the program runs at most this many
 // frames ahead of what the server has put on the screen.
@@ -43,4 +43,4 @@ inline void PutFailed(std::span<Image> images, std::uint64_t sequence) {
   }
 }
 
-}  // namespace backends
+}  // namespace x11

@@ -84,6 +84,17 @@ void Flush();
 // errors), within `milliseconds`; false when it did not answer in time.
 bool Settle(int milliseconds);
 
+// An event's code carries this bit when a client sent it (SendEvent), not
+// the server.
+constexpr std::uint8_t kSentEvent = 0x80;
+// Whether `error` says that the window it names (its resource) no longer
+// exists: BadWindow, or BadDrawable for a request on the window as a drawable.
+constexpr bool SaysWindowGone(const xcb_generic_error_t& error) {
+  constexpr std::uint8_t kBadWindow = 3;
+  constexpr std::uint8_t kBadDrawable = 9;
+  return error.error_code == kBadWindow || error.error_code == kBadDrawable;
+}
+
 // What the events read from the connection go to: the frame queues first
 // (their completions and the errors of their puts), then the windows.
 class EventTaker {

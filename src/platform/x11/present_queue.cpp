@@ -51,9 +51,6 @@ using backends::StorePixel;
 
 namespace {
 
-constexpr std::uint8_t kBadWindow = 3;
-constexpr std::uint8_t kBadDrawable = 9;
-
 enum class Memory { Unknown, FileDescriptor, SystemV, Plain };
 
 }  // namespace
@@ -637,7 +634,7 @@ Opening OpenPresentQueue(const PresentTarget& target) {
 bool PresentQueue::Take(const xcb_generic_event_t& event) {
   if (event.response_type == 0) {
     const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
-    if ((error.error_code == kBadWindow || error.error_code == kBadDrawable) && error.resource_id == window) {
+    if (SaysWindowGone(error) && error.resource_id == window) {
       gone = true;
       return false;  // the window's too
     }
@@ -649,7 +646,7 @@ bool PresentQueue::Take(const xcb_generic_event_t& event) {
     }
     return false;
   }
-  if (completion != 0 && (event.response_type & 0x7F) == completion) {
+  if (completion != 0 && (event.response_type & ~kSentEvent) == completion) {
     const auto segment = reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg;
     for (const Image& image : images) {
       if (image.segment != 0 && image.segment == segment) {

@@ -25,10 +25,6 @@ namespace x11 {
 
 namespace {
 
-constexpr std::uint8_t kBadWindow = 3;
-constexpr std::uint8_t kBadDrawable = 9;
-constexpr std::uint8_t kSentEvent = 0x80;
-
 // What the windows listen to: keys, focus, exposure, their own properties
 // (WM_STATE) and their structure (map, configure, reparent, destroy).
 constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_EXPOSURE |
@@ -223,7 +219,7 @@ void OnError(const xcb_generic_error_t& error) {
   // An error saying that a window of ours no longer exists marks it gone;
   // any other (a focus given to a window that a window manager unmapped
   // meanwhile, a request on a window already gone) says nothing new.
-  if (error.error_code == kBadWindow || error.error_code == kBadDrawable) {
+  if (SaysWindowGone(error)) {
     if (XWindow* w = Find(error.resource_id); w != nullptr) {
       w->gone = true;
     }

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +34,6 @@ constinit std::array<EventTaker*, windowing::kMostWindows> takers{};
 // How long the server may take to answer what the connection asks when it
 // is made: a server that does not answer in this time is not there.
 constexpr int kAnswerMilliseconds = 20000;
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 // Why the connection could not be made, in `why`.
 void SayRefusal(const Opened& opened, char* why, std::size_t size) {
@@ -272,23 +266,20 @@ void Flush() {
   xcb_flush(connection);
 }
 
-Wake Wait(int milliseconds) {
+Wake WaitForInput(const process::Deadline& deadline) {
   if (connection == nullptr || Lost()) {
     return Wake::Lost;
   }
   Flush();
-  if (process::CloseAsked()) {
-    return Wake::Closing;
+  switch (process::WaitFor(xcb_get_file_descriptor(connection), POLLIN, deadline)) {
+    case process::Ready::Yes:
+      return Wake::Readable;  // a hang-up too: reading finds it
+    case process::Ready::TimedOut:
+      return Wake::TimedOut;
+    case process::Ready::Closing:
+      break;
   }
-  pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {process::CloseSignalDescriptor(), POLLIN, 0}};
-  const int count = poll(fds, fds[1].fd >= 0 ? 2 : 1, milliseconds);
-  if (process::CloseAsked()) {
-    return Wake::Closing;
-  }
-  if (count <= 0) {
-    return count == 0 ? Wake::TimedOut : Wake::Readable;  // a signal: look again
-  }
-  return Wake::Readable;  // a hang-up too: reading finds it
+  return Wake::Closing;
 }
 
 void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** error) {
@@ -298,7 +289,7 @@ void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** 
   if (connection == nullptr) {
     return nullptr;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const process::Deadline deadline = process::Deadline::In(milliseconds);
   for (;;) {
     void* reply = nullptr;
     xcb_generic_error_t* failure = nullptr;
@@ -313,8 +304,7 @@ void* AwaitReply(unsigned int sequence, int milliseconds, xcb_generic_error_t** 
     if (Lost()) {
       return nullptr;
     }
-    const Wake wake = Wait(MillisecondsLeft(deadline));
-    if (wake == Wake::Closing || wake == Wake::Lost || (wake == Wake::TimedOut && MillisecondsLeft(deadline) == 0)) {
+    if (WaitForInput(deadline) != Wake::Readable) {
       ForgetReply(sequence);
       return nullptr;
     }

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "process/wait.h"
+
 namespace x11 {
 
 struct Atoms {
@@ -64,9 +66,10 @@ const SharedMemory& Shm();
 std::size_t MaximumRequestBytes();
 
 enum class Wake { Readable, TimedOut, Closing, Lost };
-// Sends what is buffered, then waits until the connection has something to
-// read, `milliseconds` pass (-1: no limit), or a close signal comes.
-Wake Wait(int milliseconds);
+// Sends what is buffered, then waits until the server has sent something
+// (left unread, for the caller to read), the deadline passes or a close
+// signal comes.
+Wake WaitForInput(const process::Deadline& deadline);
 // The reply to the request `sequence` within `milliseconds`: null when it
 // failed (with its error in `error` where asked for, else freed), when the
 // time passed, a close signal came or the connection broke.

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -303,11 +302,9 @@ Image* NextImage(PresentQueue& q) {
   if (image.inFlight) {
     x11::ReadEvents();
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kImageWaitMilliseconds);
+  const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
   while (image.inFlight && Usable(q)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    const x11::Wake wake = x11::Wait(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    const x11::Wake wake = x11::WaitForInput(deadline);
     if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
       return nullptr;
     }
@@ -465,14 +462,12 @@ bool RoomFor(PresentQueue& q, std::uint64_t bytes) {
     return q.roundTripCount < kImages && (inFlight == 0 || inFlight + bytes <= kMostBytesInFlight);
   };
   TakeAnswers(q);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kImageWaitMilliseconds);
+  const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
   while (!room()) {
     if (!Usable(q)) {
       return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    const x11::Wake wake = x11::Wait(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    const x11::Wake wake = x11::WaitForInput(deadline);
     if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
       return false;
     }

@@ -40,7 +40,7 @@ profile() {
         else if (line ~ /Paint|RandomAdvance/) part = "Paint: the rest"
         else if (line ~ /Device::Clear|FillRect|memset/) part = "clear"
         else if (line ~ /PresentQueue::Present|CopyFrame|memcpy|memmove/) part = "present: the copy into the shared image"
-        else if (line ~ /poll|schedule|Wait|AwaitReply|Settle/) part = "present: waits (poll)"
+        else if (line ~ /poll|schedule|Wait|AwaitReply|Roundtrip/) part = "present: waits (poll)"
         else if (line ~ /xcb_|Flush|Put|writev|sendmsg|sock|unix_|skb|\[k\]/) part = "present: flush (the socket and the kernel)"
         else if (line ~ /PeekMessage|DispatchMessage|Pump|Look|message|WindowProc|WndProc/) part = "pump (messages, the connection)"
         else part = "the rest"

@@ -645,7 +645,7 @@ TEST_F(Win32Test, KeymapChangesAskForTheMapOnceWhileTheAnswerIsOut) {
   // window layer reads the server's events only now and then: here at once).
   const auto settle = [] {
     x11::Pump();
-    ASSERT_TRUE(x11::Settle(5000));
+    ASSERT_TRUE(x11::Roundtrip(5000));
     x11::Pump();
   };
   ASSERT_NO_FATAL_FAILURE(settle());
@@ -677,7 +677,7 @@ TEST_F(Win32Test, RepliesWaitedForNoMoreAreNotKept) {
   const unsigned int sequence = xcb_get_input_focus(x11::Connection()).sequence;
   EXPECT_EQ(x11::AwaitReply(sequence, 50), nullptr);
   server->Continue();
-  ASSERT_TRUE(x11::Settle(5000));  // its answer has come by now
+  ASSERT_TRUE(x11::Roundtrip(5000));  // its answer has come by now
   void* reply = nullptr;
   EXPECT_TRUE(x11::ReplyCame(sequence, reply));
   EXPECT_EQ(reply, nullptr) << "the reply was kept";

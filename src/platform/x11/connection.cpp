@@ -26,7 +26,7 @@ namespace {
 constinit xcb_connection_t* connection = nullptr;
 constinit const xcb_screen_t* screen = nullptr;
 constinit Atoms atoms{};
-constinit SharedMemory shm{};
+constinit SharedMemorySupport shm{};
 constinit std::size_t maximumRequestBytes = 0;
 constinit EventHandler handler = nullptr;
 constinit std::array<EventTaker*, windowing::kMostWindows> takers{};
@@ -154,7 +154,7 @@ void AskExtensions() {
     if (version == nullptr) {
       return;
     }
-  } else if (!Settle(kAnswerMilliseconds)) {
+  } else if (!Roundtrip(kAnswerMilliseconds)) {
     return;
   }
   maximumRequestBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4;
@@ -242,9 +242,9 @@ xcb_connection_t* Connection() { return connection; }
 
 const xcb_screen_t& Screen() { return *screen; }
 
-const Atoms& AtomsOf() { return atoms; }
+const Atoms& KnownAtoms() { return atoms; }
 
-const SharedMemory& Shm() { return shm; }
+const SharedMemorySupport& SharedMemory() { return shm; }
 
 std::size_t MaximumRequestBytes() { return maximumRequestBytes; }
 
@@ -327,7 +327,7 @@ void ForgetReply(unsigned int sequence) {
   }
 }
 
-bool Settle(int milliseconds) {
+bool Roundtrip(int milliseconds) {
   if (connection == nullptr || Lost()) {
     return false;
   }
@@ -381,7 +381,7 @@ void Disconnect() {
   connection = nullptr;
   screen = nullptr;
   atoms = Atoms{};
-  shm = SharedMemory{};
+  shm = SharedMemorySupport{};
   maximumRequestBytes = 0;
 }
 

@@ -50,18 +50,18 @@ bool Connected();
 xcb_connection_t* Connection();
 // The screen DISPLAY names.
 const xcb_screen_t& Screen();
-const Atoms& AtomsOf();
+const Atoms& KnownAtoms();
 // True once the connection broke (the server went away or dropped it).
 bool Lost();
 
 // MIT-SHM as the server speaks it: none, System V segments, or file
 // descriptors too (1.2, over a local socket).
-struct SharedMemory {
+struct SharedMemorySupport {
   bool present = false;
   bool byDescriptor = false;
   std::uint8_t completion = 0;  // the code of its completion event
 };
-const SharedMemory& Shm();
+const SharedMemorySupport& SharedMemory();
 // The longest request the server takes, in bytes.
 std::size_t MaximumRequestBytes();
 
@@ -85,7 +85,7 @@ void ForgetReply(unsigned int sequence);
 void Flush();
 // Waits until the server has handled every request so far (and sent their
 // errors), within `milliseconds`; false when it did not answer in time.
-bool Settle(int milliseconds);
+bool Roundtrip(int milliseconds);
 
 // An event's code carries this bit when a client sent it (SendEvent), not
 // the server.

@@ -113,7 +113,7 @@ constexpr int kImageWaitMilliseconds = 100;
 // several frames more and the writes would wait for them.
 constexpr std::uint64_t kMostBytesInFlight = 256 * 1024;
 
-bool Usable(const PresentQueue& q) { return !q.gone && !x11::Lost(); }
+bool Live(const PresentQueue& q) { return !q.gone && !x11::Lost(); }
 
 void FreeImages(PresentQueue& q) {
   for (int i = 0; i < q.imageCount; ++i) {
@@ -148,7 +148,7 @@ constexpr int kAttachMilliseconds = 5000;
 // that does not answer in time (or a close signal) counts as a refusal; a
 // segment it attaches later is detached with the connection.
 bool Attached(PresentQueue& q, xcb_void_cookie_t request) {
-  if (!x11::Settle(kAttachMilliseconds)) {
+  if (!x11::Roundtrip(kAttachMilliseconds)) {
     xcb_discard_reply(q.connection, request.sequence);
     return false;
   }
@@ -303,7 +303,7 @@ Image* NextImage(PresentQueue& q) {
     x11::ReadEvents();
   }
   const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
-  while (image.inFlight && Usable(q)) {
+  while (image.inFlight && Live(q)) {
     const x11::Wake wake = x11::WaitForInput(deadline);
     if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
       return nullptr;
@@ -313,7 +313,7 @@ Image* NextImage(PresentQueue& q) {
       return nullptr;
     }
   }
-  return Usable(q) ? &image : nullptr;
+  return Live(q) ? &image : nullptr;
 }
 
 // Copies `count` pixels into an image that the server reads next, with
@@ -464,7 +464,7 @@ bool RoomFor(PresentQueue& q, std::uint64_t bytes) {
   TakeAnswers(q);
   const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
   while (!room()) {
-    if (!Usable(q)) {
+    if (!Live(q)) {
       return false;
     }
     const x11::Wake wake = x11::WaitForInput(deadline);
@@ -476,7 +476,7 @@ bool RoomFor(PresentQueue& q, std::uint64_t bytes) {
       return false;
     }
   }
-  return Usable(q);
+  return Live(q);
 }
 
 // The bytes a frame's plain puts will carry for what `image` lacks (the
@@ -603,7 +603,7 @@ Opening OpenPresentQueue(const PresentTarget& target) {
   q->window = target.window;
   q->format = format;
   q->conversion = backends::ConversionOf(format);
-  const x11::SharedMemory& shm = x11::Shm();
+  const x11::SharedMemorySupport& shm = x11::SharedMemory();
   q->shmPresent = shm.present;
   q->shmFd = shm.byDescriptor;
   q->completion = shm.completion;
@@ -688,7 +688,7 @@ bool FrameSize(const PresentQueue& q, int& width, int& height) {
 
 bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
   PresentQueue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
+  if (!Live(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
   // What the server has sent is read only when the next image is still
@@ -709,12 +709,12 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
   if (!platform::IsEmpty(written)) {
     Put(q, *image, written);
   }
-  return Usable(q);
+  return Live(q);
 }
 
 bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
   PresentQueue& q = *this;
-  if (!Usable(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
+  if (!Live(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
     return false;
   }
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, 1)) {
@@ -735,7 +735,7 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
   }
   LackWholeFrame(std::span(q.images, static_cast<std::size_t>(q.imageCount)));  // this one's included
   Put(q, *image, RECT{0, 0, width, height});
-  return Usable(q);
+  return Live(q);
 }
 
 }  // namespace x11

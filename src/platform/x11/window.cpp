@@ -329,7 +329,7 @@ void OnEvent(const xcb_generic_event_t& event) {
     case XCB_PROPERTY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
       if (XWindow* w = Find(e.window);
-          w != nullptr && e.atom == AtomsOf().wmState && e.state == XCB_PROPERTY_NEW_VALUE) {
+          w != nullptr && e.atom == KnownAtoms().wmState && e.state == XCB_PROPERTY_NEW_VALUE) {
         w->managed = true;
       }
       break;
@@ -337,12 +337,12 @@ void OnEvent(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE: {
       const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
       XWindow* w = Find(e.window);
-      if (w == nullptr || e.format != 32 || e.type != AtomsOf().wmProtocols || e.type == XCB_NONE) {
+      if (w == nullptr || e.format != 32 || e.type != KnownAtoms().wmProtocols || e.type == XCB_NONE) {
         break;
       }
-      if (e.data.data32[0] == AtomsOf().wmDeleteWindow) {
+      if (e.data.data32[0] == KnownAtoms().wmDeleteWindow) {
         Queue(windowing::EventKind::Close, *w);
-      } else if (e.data.data32[0] == AtomsOf().wmTakeFocus) {
+      } else if (e.data.data32[0] == KnownAtoms().wmTakeFocus) {
         xcb_set_input_focus(Connection(), XCB_INPUT_FOCUS_PARENT, w->id, e.data.data32[1]);
         Flush();
       }
@@ -382,7 +382,7 @@ void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) 
       count += 2 + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     }
   }
-  const xcb_atom_t property = AtomsOf().netWmIcon;
+  const xcb_atom_t property = KnownAtoms().netWmIcon;
   if (count == 0 || property == XCB_NONE || process::CloseAsked()) {
     return;  // closing: an icon's large requests would only wait for the server
   }
@@ -417,8 +417,8 @@ void SetIcon(xcb_window_t window, std::span<const windowing::IconImage> images) 
 // What a window manager reads of a top-level window: its names, class,
 // machine and process, place and size, input, the close protocol, its type,
 // whether it wants a border, and its icon.
-void Describe(const XWindow& w, const windowing::WindowPlan& plan) {
-  const Atoms& atoms = AtomsOf();
+void SetProperties(const XWindow& w, const windowing::WindowPlan& plan) {
+  const Atoms& atoms = KnownAtoms();
   const xcb_window_t id = w.id;
   // The title as it stands in WM_NAME (window managers that read only that
   // one show its bytes), as UTF-8 in _NET_WM_NAME.
@@ -529,7 +529,7 @@ void Map(XWindow& w) {
   Flush();
 }
 
-bool Usable(const XWindow& w) { return !w.gone && !Lost(); }
+bool Live(const XWindow& w) { return !w.gone && !Lost(); }
 
 }  // namespace
 
@@ -558,7 +558,7 @@ XWindow::~XWindow() {
 
 void XWindow::Show() {
   shown = true;
-  if (Usable(*this)) {
+  if (Live(*this)) {
     Map(*this);
   }
 }
@@ -566,7 +566,7 @@ void XWindow::Show() {
 void XWindow::Hide() {
   shown = false;
   iconic = false;
-  if (Usable(*this)) {
+  if (Live(*this)) {
     xcb_unmap_window(Connection(), id);
     // A window manager hears that the window is withdrawn.
     xcb_unmap_notify_event_t unmap{};
@@ -581,27 +581,27 @@ void XWindow::Hide() {
 }
 
 void XWindow::Minimize() {
-  if (Usable(*this)) {
+  if (Live(*this)) {
     constexpr std::uint32_t kIconicState = 3;
-    TellWindowManager(*this, AtomsOf().wmChangeState, kIconicState, 0, 0);
+    TellWindowManager(*this, KnownAtoms().wmChangeState, kIconicState, 0, 0);
     Flush();
   }
 }
 
 void XWindow::Maximize() {
-  if (Usable(*this)) {
+  if (Live(*this)) {
     constexpr std::uint32_t kAdd = 1;
-    TellWindowManager(*this, AtomsOf().netWmState, kAdd, AtomsOf().netWmStateMaximizedVert,
-                      AtomsOf().netWmStateMaximizedHorz);
+    TellWindowManager(*this, KnownAtoms().netWmState, kAdd, KnownAtoms().netWmStateMaximizedVert,
+                      KnownAtoms().netWmStateMaximizedHorz);
     Flush();
   }
 }
 
 void XWindow::Restore() {
-  if (Usable(*this)) {
+  if (Live(*this)) {
     constexpr std::uint32_t kRemove = 0;
-    TellWindowManager(*this, AtomsOf().netWmState, kRemove, AtomsOf().netWmStateMaximizedVert,
-                      AtomsOf().netWmStateMaximizedHorz);
+    TellWindowManager(*this, KnownAtoms().netWmState, kRemove, KnownAtoms().netWmStateMaximizedVert,
+                      KnownAtoms().netWmStateMaximizedHorz);
     if (shown) {
       Map(*this);  // out of an icon
     }
@@ -652,7 +652,7 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
                     static_cast<std::int16_t>(w->y), static_cast<std::uint16_t>(plan.width),
                     static_cast<std::uint16_t>(plan.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, mask,
                     values);
-  Describe(*w, plan);
+  SetProperties(*w, plan);
   *slot = w;
   const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
   if (opening.backend == nullptr) {
@@ -674,7 +674,7 @@ void Pump() {
   TakeKeymap();
   const auto now = std::chrono::steady_clock::now();
   for (XWindow* w : windows) {
-    if (w != nullptr && w->shown && !w->mapped && !w->managed && !w->iconic && Usable(*w) &&
+    if (w != nullptr && w->shown && !w->mapped && !w->managed && !w->iconic && Live(*w) &&
         now - w->mapAsked >= kMapAgain) {
       Map(*w);
     }

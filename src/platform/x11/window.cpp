@@ -1,6 +1,5 @@
 // X11 windows over libxcb: see the header. Every request here is sent
-// without waiting for an answer; the one answer needed (the keyboard's
-// map) is taken when it has come.
+// without waiting for an answer.
 #include "x11/window.h"
 
 #include <unistd.h>
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +15,8 @@
 
 #include "process/signals.h"
 #include "windowing/event_ring.h"
-#include "windowing/keysyms.h"
 #include "x11/connection.h"
+#include "x11/keyboard.h"
 #include "x11/present_queue.h"
 
 namespace x11 {
@@ -33,9 +31,6 @@ constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_K
 
 // A window neither mapped nor taken by a window manager is asked again this often.
 constexpr auto kMapAgain = std::chrono::milliseconds(200);
-
-// How long the server may take to give the keyboard's map.
-constexpr auto kKeymapWait = std::chrono::seconds(5);
 
 class XWindow final : public windowing::NativeWindow {
  public:
@@ -92,127 +87,13 @@ XWindow* Find(xcb_window_t id) {
   return nullptr;
 }
 
-// The keyboard's map as the server has it: the keysyms of each key code. A
-// new one is asked for when the server says the map changed, and taken
-// when its answer has come, without waiting: keys meanwhile read with the
-// map the program has.
-struct Keymap {
-  xcb_keycode_t first = 0;
-  int count = 0;
-  int perCode = 0;
-  // The server's answer is kept as it came, so that taking a new map needs
-  // no memory of its own (with none left, the program must not end).
-  xcb_get_keyboard_mapping_reply_t* answer = nullptr;
-  const xcb_keysym_t* keysyms = nullptr;
-  std::size_t length = 0;
-  bool asked = false;  // a request for the map is out
-  unsigned int sequence = 0;
-  xcb_keycode_t askedFirst = 0;
-  int askedCount = 0;
-  std::chrono::steady_clock::time_point askedAt{};
-};
-constinit Keymap* keymap = nullptr;  // made with the first window, freed with the last
-
-// Asks for the keyboard's map, unless a request for it is out already: the
-// server's changes before its answer are in that answer.
-void AskKeymap() {
-  if (keymap == nullptr || keymap->asked || Lost()) {
-    return;
-  }
-  const xcb_setup_t* setup = xcb_get_setup(Connection());
-  if (setup->max_keycode < setup->min_keycode) {
-    return;
-  }
-  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-  const xcb_get_keyboard_mapping_cookie_t cookie = xcb_get_keyboard_mapping(Connection(), setup->min_keycode, count);
-  keymap->asked = true;
-  keymap->sequence = cookie.sequence;
-  keymap->askedFirst = setup->min_keycode;
-  keymap->askedCount = count;
-  keymap->askedAt = std::chrono::steady_clock::now();
-  Flush();
-}
-
-// Takes the map asked for if its answer has come. One that does not come
-// within kKeymapWait is waited for no more (the next change asks again).
-void TakeKeymap() {
-  if (keymap == nullptr || !keymap->asked || !Connected()) {
-    return;
-  }
-  void* answer = nullptr;
-  if (!ReplyCame(keymap->sequence, answer)) {
-    if (std::chrono::steady_clock::now() - keymap->askedAt >= kKeymapWait) {
-      ForgetReply(keymap->sequence);
-      keymap->asked = false;
-    }
-    return;
-  }
-  keymap->asked = false;
-  auto* reply = static_cast<xcb_get_keyboard_mapping_reply_t*>(answer);
-  if (reply == nullptr) {
-    return;  // refused: the map stays as it was
-  }
-  std::free(keymap->answer);
-  keymap->answer = reply;
-  keymap->keysyms = xcb_get_keyboard_mapping_keysyms(reply);
-  keymap->length = static_cast<std::size_t>(std::max(xcb_get_keyboard_mapping_keysyms_length(reply), 0));
-  keymap->first = keymap->askedFirst;
-  keymap->count = keymap->askedCount;
-  keymap->perCode = reply->keysyms_per_keycode;
-}
-
-// What the map puts on `code` in the keyboard group `group` (the first
-// group's where that group has nothing on the key).
-windowing::KeySyms SymsOf(xcb_keycode_t code, unsigned group) {
-  windowing::KeySyms syms;
-  if (keymap == nullptr || keymap->perCode == 0 || code < keymap->first || code >= keymap->first + keymap->count) {
-    return syms;
-  }
-  const std::size_t row = static_cast<std::size_t>(code - keymap->first) * static_cast<std::size_t>(keymap->perCode);
-  const auto at = [&](unsigned column) -> xcb_keysym_t {
-    const std::size_t i = row + column;
-    return column < static_cast<unsigned>(keymap->perCode) && i < keymap->length ? keymap->keysyms[i] : 0;
-  };
-  // A group's keysyms are two columns of the key's row, the first group's
-  // the first two.
-  const unsigned column = at(2 * group) != 0 ? 2 * group : 0;
-  syms.plain = at(column);
-  syms.shifted = at(column + 1);
-  return syms;
-}
-
-constinit std::bitset<256> keysDown{};
-
 void KeyEvent(XWindow& w, const xcb_key_press_event_t& e, bool down) {
-  if (e.detail < 8) {
-    return;
-  }
-  TakeKeymap();  // its answer came before this key, if it came
   windowing::Event event;
   event.kind = windowing::EventKind::Key;
   event.window = &w;
-  windowing::KeyEvent& key = event.key;
-  key.code = static_cast<std::uint32_t>(e.detail - 8);  // the server's codes are the kernel's, plus 8
-  key.syms = SymsOf(e.detail, (e.state >> 13) & 3u);    // the group, as XKB puts it in the state
-  key.down = down;
-  key.repeat = down && keysDown[e.detail];
-  keysDown[e.detail] = down;
-  // The state is the modifiers' before the event; this key changes them.
-  std::uint8_t modifiers = 0;
-  modifiers |= (e.state & XCB_MOD_MASK_SHIFT) != 0 ? windowing::kShift : 0;
-  modifiers |= (e.state & XCB_MOD_MASK_CONTROL) != 0 ? windowing::kControl : 0;
-  modifiers |= (e.state & XCB_MOD_MASK_1) != 0 ? windowing::kAlt : 0;
-  modifiers |= (e.state & XCB_MOD_MASK_LOCK) != 0 ? windowing::kCapsLock : 0;
-  const std::uint8_t changed = windowing::ModifierOfKeysym(key.syms.plain);
-  if (changed == windowing::kCapsLock) {
-    if (down && !key.repeat) {
-      modifiers ^= windowing::kCapsLock;
-    }
-  } else if (changed != 0) {
-    modifiers = static_cast<std::uint8_t>(down ? modifiers | changed : modifiers & ~changed);
+  if (TranslateKey(e, down, event.key)) {
+    Queue(event);
   }
-  key.modifiers = modifiers;
-  Queue(event);
 }
 
 void OnError(const xcb_generic_error_t& error) {
@@ -349,10 +230,7 @@ void OnEvent(const xcb_generic_event_t& event) {
       break;
     }
     case XCB_MAPPING_NOTIFY: {
-      const auto& e = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-      if (e.request == XCB_MAPPING_KEYBOARD) {
-        AskKeymap();
-      }
+      MappingChanged(reinterpret_cast<const xcb_mapping_notify_event_t&>(event));
       break;
     }
     default:
@@ -546,12 +424,7 @@ XWindow::~XWindow() {
     Flush();
   }
   if (std::none_of(windows.begin(), windows.end(), [](XWindow* w) { return w != nullptr; })) {
-    if (keymap != nullptr && keymap->asked) {
-      ForgetReply(keymap->sequence);
-    }
-    std::free(keymap->answer);
-    delete keymap;
-    keymap = nullptr;
+    CloseKeyboard();
   }
   events.Forget(this);  // its events read but not taken go with it
 }
@@ -618,12 +491,8 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
   if (visual == nullptr) {
     return {};
   }
-  if (keymap == nullptr) {
-    keymap = new (std::nothrow) Keymap;
-    if (keymap == nullptr) {
-      return {.outOfMemory = true};
-    }
-    AskKeymap();
+  if (!OpenKeyboard()) {
+    return {.outOfMemory = true};
   }
   SetEventHandler(OnEvent);
   auto* w = new (std::nothrow) XWindow;

@@ -399,6 +399,16 @@ void TellWindowManager(const XWindow& w, xcb_atom_t type, std::uint32_t a, std::
                  reinterpret_cast<const char*>(&message));
 }
 
+// Asks the window manager to maximize the window both ways, or to make it
+// its size again (_NET_WM_STATE's maximized pair, added or removed).
+void TellMaximized(const XWindow& w, bool maximized) {
+  constexpr std::uint32_t kRemove = 0;
+  constexpr std::uint32_t kAdd = 1;
+  const Atoms& atoms = KnownAtoms();
+  TellWindowManager(w, atoms.netWmState, maximized ? kAdd : kRemove, atoms.netWmStateMaximizedVert,
+                    atoms.netWmStateMaximizedHorz);
+}
+
 void Map(XWindow& w) {
   w.mapAsked = std::chrono::steady_clock::now();
   xcb_map_window(Connection(), w.id);
@@ -463,18 +473,14 @@ void XWindow::Minimize() {
 
 void XWindow::Maximize() {
   if (Live(*this)) {
-    constexpr std::uint32_t kAdd = 1;
-    TellWindowManager(*this, KnownAtoms().netWmState, kAdd, KnownAtoms().netWmStateMaximizedVert,
-                      KnownAtoms().netWmStateMaximizedHorz);
+    TellMaximized(*this, true);
     Flush();
   }
 }
 
 void XWindow::Restore() {
   if (Live(*this)) {
-    constexpr std::uint32_t kRemove = 0;
-    TellWindowManager(*this, KnownAtoms().netWmState, kRemove, KnownAtoms().netWmStateMaximizedVert,
-                      KnownAtoms().netWmStateMaximizedHorz);
+    TellMaximized(*this, false);
     if (shown) {
       Map(*this);  // out of an icon
     }

@@ -1263,6 +1263,41 @@ TEST_F(X11ClientsTest, AfterTheWindowManagerQuitsTheWindowIsUnmanagedAgain) {
   EXPECT_TRUE(PumpUntilHolds([&] { return x->Viewable(xw); })) << "the lost map was never asked again";
 }
 
+// The show commands only a window manager carries out reach it as the
+// messages it reads: maximized both ways, the maximized state taken away
+// again (_NET_WM_STATE, add and remove), iconified (WM_CHANGE_STATE to
+// IconicState).
+TEST_F(X11ClientsTest, ShowCommandsAskTheWindowManager) {
+  HWND w = Create(WS_POPUP | WS_VISIBLE, "asking window", 64, 48);
+  ASSERT_NE(w, nullptr);
+  const unsigned long xw = XWindow("asking window");
+  ASSERT_NE(xw, 0u);
+  test::MapHolder manager(server->display());
+  ASSERT_TRUE(manager.ok());
+  // A message's values: the first a number, the others atoms by name ("" for none).
+  using Values = std::vector<std::string>;
+  const auto named = [&](const std::array<unsigned long, 3>& m) {
+    const auto name = [&](unsigned long atom) { return atom != 0 ? x->AtomName(atom) : std::string(); };
+    return Values{std::to_string(m[0]), name(m[1]), name(m[2])};
+  };
+  struct Case {
+    int command;
+    const char* type;
+    Values values;
+  };
+  const Case cases[] = {
+      {SW_SHOWMAXIMIZED, "_NET_WM_STATE", {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}},
+      {SW_RESTORE, "_NET_WM_STATE", {"0", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}},
+      {SW_MINIMIZE, "WM_CHANGE_STATE", {"3", "", ""}},
+  };
+  for (const Case& c : cases) {
+    ShowWindow(w, c.command);
+    const auto message = manager.AwaitMessage(xw, c.type, std::chrono::seconds(5));
+    ASSERT_TRUE(message.has_value()) << c.command << ": no " << c.type << " came";
+    EXPECT_EQ(named(*message), c.values) << c.command;
+  }
+}
+
 // Two windows of one program, each with its device: each window's queue
 // takes its own images' completions, and both go on showing new frames.
 TEST_F(X11ClientsTest, TwoWindowsEachTakeTheirOwnCompletions) {

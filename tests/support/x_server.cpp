@@ -694,13 +694,13 @@ MapHolder::~MapHolder() {
   }
 }
 
-bool MapHolder::AwaitMapRequest(unsigned long window, std::chrono::milliseconds timeout) {
+bool MapHolder::AwaitEvent(const std::function<bool(const XEvent&)>& taken, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.type == MapRequest && event.xmaprequest.window == window) {
+      if (taken(event)) {
         return true;
       }
     }
@@ -711,6 +711,29 @@ bool MapHolder::AwaitMapRequest(unsigned long window, std::chrono::milliseconds 
     pollfd p{ConnectionNumber(display_), POLLIN, 0};
     poll(&p, 1, static_cast<int>(left.count()));
   }
+}
+
+bool MapHolder::AwaitMapRequest(unsigned long window, std::chrono::milliseconds timeout) {
+  return AwaitEvent([&](const XEvent& e) { return e.type == MapRequest && e.xmaprequest.window == window; }, timeout);
+}
+
+std::optional<std::array<unsigned long, 3>> MapHolder::AwaitMessage(unsigned long window, const std::string& type,
+                                                                    std::chrono::milliseconds timeout) {
+  const Atom wanted = XInternAtom(display_, type.c_str(), False);
+  std::array<unsigned long, 3> values{};
+  const bool came = AwaitEvent(
+      [&](const XEvent& e) {
+        if (e.type != ClientMessage || e.xclient.window != window || e.xclient.message_type != wanted ||
+            e.xclient.format != 32) {
+          return false;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          values[i] = static_cast<unsigned long>(e.xclient.data.l[i]);
+        }
+        return true;
+      },
+      timeout);
+  return came ? std::optional(values) : std::nullopt;
 }
 
 void XClient::Destroy(unsigned long window) {

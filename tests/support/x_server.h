@@ -5,14 +5,17 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct _XDisplay;
+union _XEvent;
 
 namespace test {
 
@@ -217,8 +220,15 @@ class MapHolder {
   bool ok() const { return display_ != nullptr; }
   // Whether a map request of `window` came within `timeout`.
   bool AwaitMapRequest(unsigned long window, std::chrono::milliseconds timeout);
+  // What a client asked the window manager of `window` in the next message
+  // of the type named `type` within `timeout`: its first three 32-bit values.
+  std::optional<std::array<unsigned long, 3>> AwaitMessage(unsigned long window, const std::string& type,
+                                                           std::chrono::milliseconds timeout);
 
  private:
+  // Reads the events that come until `taken` takes one (true), for up to `timeout`.
+  bool AwaitEvent(const std::function<bool(const ::_XEvent&)>& taken, std::chrono::milliseconds timeout);
+
   ::_XDisplay* display_ = nullptr;
 };
 

@@ -296,24 +296,39 @@ void Grow(PresentQueue& q) {
   AddImages(q, kImages);
 }
 
+// Waits until `done` holds, taking what the server sent with `take` each
+// time it sent something, for kImageWaitMilliseconds at the most. False when
+// the time passed first, on a close signal, or with the window or the
+// connection gone.
+template <typename Done, typename Take>
+bool AwaitServer(const PresentQueue& q, Done done, Take take) {
+  const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
+  while (!done()) {
+    if (!Live(q)) {
+      return false;
+    }
+    const x11::Wake wake = x11::WaitForInput(deadline);
+    if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
+      return false;
+    }
+    take();
+    if (wake == x11::Wake::TimedOut && !done()) {
+      return false;
+    }
+  }
+  return Live(q);
+}
+
 // The next image, once the server is done with it.
 Image* NextImage(PresentQueue& q) {
   Image& image = q.images[q.next];
   if (image.inFlight) {
     x11::ReadEvents();
   }
-  const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
-  while (image.inFlight && Live(q)) {
-    const x11::Wake wake = x11::WaitForInput(deadline);
-    if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
-      return nullptr;
-    }
-    x11::ReadEvents();
-    if (wake == x11::Wake::TimedOut && image.inFlight) {
-      return nullptr;
-    }
-  }
-  return Live(q) ? &image : nullptr;
+  return AwaitServer(
+             q, [&] { return !image.inFlight; }, x11::ReadEvents)
+             ? &image
+             : nullptr;
 }
 
 // Copies `count` pixels into an image that the server reads next, with
@@ -462,21 +477,7 @@ bool RoomFor(PresentQueue& q, std::uint64_t bytes) {
     return q.roundTripCount < kImages && (inFlight == 0 || inFlight + bytes <= kMostBytesInFlight);
   };
   TakeAnswers(q);
-  const process::Deadline deadline = process::Deadline::In(kImageWaitMilliseconds);
-  while (!room()) {
-    if (!Live(q)) {
-      return false;
-    }
-    const x11::Wake wake = x11::WaitForInput(deadline);
-    if (wake == x11::Wake::Closing || wake == x11::Wake::Lost) {
-      return false;
-    }
-    TakeAnswers(q);
-    if (wake == x11::Wake::TimedOut && !room()) {
-      return false;
-    }
-  }
-  return Live(q);
+  return AwaitServer(q, room, [&] { TakeAnswers(q); });
 }
 
 // The bytes a frame's plain puts will carry for what `image` lacks (the

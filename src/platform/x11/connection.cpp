@@ -35,10 +35,15 @@ constinit std::array<EventTaker*, windowing::kMostWindows> takers{};
 // is made: a server that does not answer in this time is not there.
 constexpr int kAnswerMilliseconds = 20000;
 
+// The display DISPLAY names, as the refusals name it ("" where unset).
+const char* DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name != nullptr ? name : "";
+}
+
 // Why the connection could not be made, in `why`.
 void SayRefusal(const Opened& opened, char* why, std::size_t size) {
-  const char* name = std::getenv("DISPLAY");
-  name = name != nullptr ? name : "";
+  const char* name = DisplayName();
   switch (opened.result) {
     case Handshake::NoSuchDisplay:
       std::snprintf(why, size, "DISPLAY=\"%s\" names no X display", name);
@@ -68,8 +73,7 @@ void SayRefusal(const Opened& opened, char* why, std::size_t size) {
 }
 
 void SayNoScreen(char* why, std::size_t size) {
-  const char* name = std::getenv("DISPLAY");
-  std::snprintf(why, size, "the X display \"%s\" has no such screen", name != nullptr ? name : "");
+  std::snprintf(why, size, "the X display \"%s\" has no such screen", DisplayName());
 }
 
 bool LocalConnection(xcb_connection_t* c) {
@@ -181,9 +185,8 @@ bool CookieFileRefusal(char* why, std::size_t size) {
       stat(cookies, &cookieFile) != 0 || S_ISREG(cookieFile.st_mode)) {
     return false;
   }
-  const char* name = std::getenv("DISPLAY");
   std::snprintf(why, size, "XAUTHORITY=\"%s\" is not a regular file, so it holds no cookie for the display \"%s\"",
-                cookies, name != nullptr ? name : "");
+                cookies, DisplayName());
   return true;
 }
 

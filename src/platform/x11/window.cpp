@@ -381,6 +381,13 @@ const xcb_visualtype_t* ChooseVisual(int& depth) {
   return root;
 }
 
+// Sends `event` to the root window, where the window manager hears it.
+void SendToWindowManager(const void* event) {
+  xcb_send_event(Connection(), 0, Screen().root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 static_cast<const char*>(event));
+}
+
 // A client message to the root window, as the window manager hears it.
 void TellWindowManager(const XWindow& w, xcb_atom_t type, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   if (type == XCB_NONE) {
@@ -394,9 +401,7 @@ void TellWindowManager(const XWindow& w, xcb_atom_t type, std::uint32_t a, std::
   message.data.data32[0] = a;
   message.data.data32[1] = b;
   message.data.data32[2] = c;
-  xcb_send_event(Connection(), 0, Screen().root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
+  SendToWindowManager(&message);
 }
 
 // Asks the window manager to maximize the window both ways, or to make it
@@ -456,9 +461,7 @@ void XWindow::Hide() {
     unmap.response_type = XCB_UNMAP_NOTIFY;
     unmap.event = Screen().root;
     unmap.window = id;
-    xcb_send_event(Connection(), 0, Screen().root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&unmap));
+    SendToWindowManager(&unmap);
     Flush();
   }
 }

@@ -7,14 +7,14 @@
 
 #include <cstddef>
 
-#include "backends/plain_pieces.h"
+#include "x11/plain_pieces.h"
 
 namespace {
 
-using backends::PieceOf;
 using backends::PixelFormat;
-using backends::PutRequestBytes;
-using backends::RowBytes;
+using x11::PieceOf;
+using x11::PutRequestBytes;
+using x11::RowBytes;
 
 PixelFormat Format(int bytesPerPixel, int scanlinePad) {
   PixelFormat f;
@@ -44,7 +44,7 @@ TEST(PlainPiecesTest, KnownCases) {
       {"BIG-REQUESTS: the longer length takes a row's room", 4, 32, 100, 1000, 24 + 4 + 400 * 656 - 1, 100, 655},
   };
   for (const Case& c : cases) {
-    const backends::Piece piece = PieceOf(Format(c.bytesPerPixel, c.pad), c.width, c.height, c.maxRequest);
+    const x11::Piece piece = PieceOf(Format(c.bytesPerPixel, c.pad), c.width, c.height, c.maxRequest);
     EXPECT_EQ(piece.columns, c.columns) << c.what;
     EXPECT_EQ(piece.rows, c.rows) << c.what;
   }
@@ -57,7 +57,7 @@ TEST(PlainPiecesTest, EveryPieceFitsAndNoLargerOneWould) {
       const PixelFormat f = Format(bytesPerPixel, pad);
       for (const std::size_t width : {1u, 3u, 128u, 203u, 800u}) {
         for (std::size_t max = 0; max < 8000; max += 1 + max / 16) {
-          const backends::Piece piece = PieceOf(f, width, 600, max);
+          const x11::Piece piece = PieceOf(f, width, 600, max);
           if (piece.columns == 0) {
             EXPECT_GT(PutRequestBytes(RowBytes(f, 1)), max) << "no piece, yet one pixel fits in " << max;
             continue;

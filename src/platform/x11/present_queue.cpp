@@ -24,12 +24,12 @@
 #include "backends/frame_memory.h"
 #include "backends/pixel_convert.h"
 #include "backends/pixel_format.h"
-#include "backends/plain_pieces.h"
 #include "backends/stale.h"
 #include "internal/frame_copy.h"
 #include "process/signals.h"
 #include "x11/connection.h"
 #include "x11/images.h"
+#include "x11/plain_pieces.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -491,7 +491,7 @@ std::uint64_t PlainBytes(const PresentQueue& q, const Image& image, const platfo
   if (platform::IsEmpty(area)) {
     return 0;
   }
-  return std::uint64_t{backends::RowBytes(q.format, static_cast<std::size_t>(area.right - area.left))} *
+  return std::uint64_t{RowBytes(q.format, static_cast<std::size_t>(area.right - area.left))} *
          static_cast<std::uint64_t>(area.bottom - area.top);
 }
 
@@ -503,7 +503,7 @@ void PutPlain(PresentQueue& q, const Image& image, const RECT& written) {
   const process::SignalEndsWait writing;
   const auto width = static_cast<std::size_t>(written.right - written.left);
   const auto height = static_cast<std::size_t>(written.bottom - written.top);
-  const backends::Piece piece = backends::PieceOf(q.format, width, height, x11::MaximumRequestBytes());
+  const Piece piece = PieceOf(q.format, width, height, x11::MaximumRequestBytes());
   if (piece.columns == 0) {
     return;  // refused when the queue was opened
   }
@@ -512,7 +512,7 @@ void PutPlain(PresentQueue& q, const Image& image, const RECT& written) {
     const std::size_t rows = std::min(piece.rows, height - top);
     for (std::size_t left = 0; left < width; left += piece.columns) {
       const std::size_t columns = std::min(piece.columns, width - left);
-      const std::size_t rowBytes = backends::RowBytes(q.format, columns);
+      const std::size_t rowBytes = RowBytes(q.format, columns);
       const std::size_t x = static_cast<std::size_t>(written.left) + left;
       for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t y = static_cast<std::size_t>(written.top) + top + r;
@@ -526,7 +526,7 @@ void PutPlain(PresentQueue& q, const Image& image, const RECT& written) {
                     static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x),
                     static_cast<std::int16_t>(static_cast<std::size_t>(written.top) + top), 0, q.format.depth,
                     static_cast<std::uint32_t>(data), q.packed.get());
-      q.sent += backends::PutRequestBytes(data);
+      q.sent += PutRequestBytes(data);
     }
   }
   q.roundTrips[q.roundTripCount++] = PresentQueue::RoundTrip{xcb_get_input_focus(q.connection).sequence, q.sent};
@@ -618,7 +618,7 @@ Opening OpenPresentQueue(const PresentTarget& target) {
   }
   // A server whose longest request holds not even one pixel (below the
   // protocol's least, with no BIG-REQUESTS) can be sent no frame.
-  if (q->memory == Memory::Plain && backends::PieceOf(format, 1, 1, x11::MaximumRequestBytes()).columns == 0) {
+  if (q->memory == Memory::Plain && PieceOf(format, 1, 1, x11::MaximumRequestBytes()).columns == 0) {
     delete q;
     Opening refused;
     refused.refusal = "the X server takes no request long enough for one pixel";
@@ -722,9 +722,9 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
     return false;
   }
   Image* image = NextImage(q);
-  if (image == nullptr || (q.memory == Memory::Plain &&
-                           !RoomFor(q, std::uint64_t{backends::RowBytes(q.format, static_cast<std::size_t>(width))} *
-                                           static_cast<std::uint64_t>(height)))) {
+  if (image == nullptr ||
+      (q.memory == Memory::Plain && !RoomFor(q, std::uint64_t{RowBytes(q.format, static_cast<std::size_t>(width))} *
+                                                    static_cast<std::uint64_t>(height)))) {
     return false;
   }
   const std::uint32_t pixel = Convert(q.format, colour);

@@ -186,7 +186,7 @@ bool PresentToWindow(HWND window, const void* source, const FrameView& frame, co
   const RECT area = AreaToPresent(F().stale, F().lastSource, source, frame, changed);
   F().stale = false;
   F().lastSource = source;
-  return F().native->Frames().Present(frame, area, shown.width, shown.height);
+  return F().native->Backend().Present(frame, area, shown.width, shown.height);
 }
 
 }  // namespace platform

@@ -42,7 +42,7 @@ class Backend {
 // delete), or why the window cannot show frames at all: a visual that
 // cannot (8-bit colour maps, its depth here), no memory for one frame, or
 // a display that can be sent none (`refusal` says why). Prints nothing.
-struct Opening {
+struct OpenedBackend {
   Backend* backend = nullptr;
   int unsupportedDepth = 0;
   bool outOfMemory = false;

@@ -10,15 +10,17 @@
 
 namespace backends {
 
+// Every image lacks `changed` as well as what it lacked.
 template <class Image>
-void LackChange(std::span<Image> images, const RECT& changed) {
+void AddToStale(std::span<Image> images, const RECT& changed) {
   for (Image& image : images) {
     platform::Unite(image.stale, changed);
   }
 }
 
+// Every image lacks a whole frame.
 template <class Image>
-void LackWholeFrame(std::span<Image> images) {
+void MakeWholeFrameStale(std::span<Image> images) {
   for (Image& image : images) {
     image.stale = platform::kAnyWholeFrame;
   }

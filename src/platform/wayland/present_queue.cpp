@@ -20,9 +20,9 @@
 
 namespace wayland {
 
+using backends::AddToStale;
 using backends::Backend;
-using backends::LackChange;
-using backends::LackWholeFrame;
+using backends::MakeWholeFrameStale;
 using backends::MapFrameMemory;
 
 namespace {
@@ -179,7 +179,7 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
   if (!Ready(q, width, height)) {
     return false;
   }
-  LackChange(std::span(q.buffers, static_cast<std::size_t>(q.count)), area);
+  AddToStale(std::span(q.buffers, static_cast<std::size_t>(q.count)), area);
   Buffer* b = NextBuffer(q);
   if (b == nullptr) {
     return false;
@@ -205,7 +205,7 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
   for (std::size_t i = 0; i < b->bytes / 4; ++i) {
     b->pixels[i] = colour;
   }
-  LackWholeFrame(std::span(q.buffers, static_cast<std::size_t>(q.count)));  // this one's included
+  MakeWholeFrameStale(std::span(q.buffers, static_cast<std::size_t>(q.count)));  // this one's included
   Commit(q, *b, RECT{0, 0, width, height});
   return Live(q);
 }

@@ -16,6 +16,7 @@
 #include "wayland/keyboard.h"
 #include "wayland/present_queue.h"
 #include "windowing/event_ring.h"
+#include "windowing/window_list.h"
 
 namespace wayland {
 
@@ -32,7 +33,6 @@ class WaylandWindow final : public windowing::NativeWindow {
   void Minimize() override;
   void Maximize() override;
   void Restore() override;
-  backends::Backend& Frames() override { return *queue; }
   bool Gone() const override { return false; }
   std::uint32_t Id() const override { return 0; }
 
@@ -40,9 +40,6 @@ class WaylandWindow final : public windowing::NativeWindow {
   xdg_surface* shellSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
-  backends::Backend* queue = nullptr;
-  int width = 0;
-  int height = 0;
   // What the compositor's last toplevel configure asked for, taken when
   // its surface configure comes.
   int askedWidth = 0;
@@ -51,7 +48,7 @@ class WaylandWindow final : public windowing::NativeWindow {
   bool shown = false;
 };
 
-constinit std::array<WaylandWindow*, windowing::kMostWindows> windows{};
+constinit windowing::WindowList<WaylandWindow> windows{};
 constinit windowing::EventRing events{};
 constinit bool configureNeverCame = false;  // for the last window made
 
@@ -68,23 +65,6 @@ void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 constexpr xdg_toplevel_listener kToplevelListener{ToplevelConfigure, ToplevelClose, ToplevelBounds,
                                                   ToplevelCapabilities};
 
-// The window's size is `width` x `height` from now on: true, with the event
-// that says so, where that is a change.
-bool Resize(WaylandWindow& w, int width, int height) {
-  if (width == w.width && height == w.height) {
-    return false;
-  }
-  w.width = width;
-  w.height = height;
-  windowing::Event event;
-  event.kind = windowing::EventKind::Resized;
-  event.window = &w;
-  event.width = width;
-  event.height = height;
-  events.Push(event);
-  return true;
-}
-
 // The compositor's configure, answered with the next commit (the present
 // queue's: one answer for all that came before it, however many). The size
 // it asks for is taken (a tiling compositor gives the window its tile, and
@@ -95,7 +75,8 @@ void SurfaceConfigure(void* data, xdg_surface*, std::uint32_t serial) {
   w->configures.configured = true;
   w->configures.owed = true;
   w->configures.serial = serial;
-  const bool resized = w->askedWidth > 0 && w->askedHeight > 0 && Resize(*w, w->askedWidth, w->askedHeight);
+  const bool resized =
+      w->askedWidth > 0 && w->askedHeight > 0 && windowing::TakeSize(*w, w->askedWidth, w->askedHeight, events);
   if (!resized && wasConfigured) {
     events.Push(windowing::EventKind::Exposed, *w);  // a new state: shown whole again
   }
@@ -105,21 +86,16 @@ constexpr xdg_surface_listener kSurfaceListener{SurfaceConfigure};
 }  // namespace
 
 windowing::NativeWindow* WindowOf(const wl_surface* surface) {
-  for (WaylandWindow* w : windows) {
-    if (w != nullptr && surface != nullptr && w->surface == surface) {
-      return w;
-    }
-  }
-  return nullptr;
+  return windows.Find([surface](const WaylandWindow& w) { return surface != nullptr && w.surface == surface; });
 }
 
 windowing::EventRing& Events() { return events; }
 
 WaylandWindow::~WaylandWindow() {
-  delete queue;
+  delete backend;
   // What the connection keeps of it: its slot, the keyboard's focus, its
   // events not taken yet.
-  std::replace(windows.begin(), windows.end(), this, static_cast<WaylandWindow*>(nullptr));
+  windows.Remove(this);
   ForgetFocus(this);
   events.Forget(this);
   if (decoration != nullptr) {
@@ -209,8 +185,7 @@ void WaylandWindow::Restore() {
 }
 
 windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
-  WaylandWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
-  if (slot == windows.end() || Lost()) {
+  if (!windows.HasRoom() || Lost()) {
     return {};
   }
   configureNeverCame = false;
@@ -222,7 +197,7 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
   if (w == nullptr) {
     return {.outOfMemory = true};
   }
-  *slot = w;
+  windows.Add(w);
   w->width = plan.width;
   w->height = plan.height;
   // A Wayland client does not place its windows: the compositor does.
@@ -248,8 +223,8 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
     delete w;
     return {};
   }
-  w->queue = OpenPresentQueue(w->surface, w->configures);
-  if (w->queue == nullptr) {
+  w->backend = OpenPresentQueue(w->surface, w->configures);
+  if (w->backend == nullptr) {
     delete w;
     return {.outOfMemory = true};
   }

@@ -220,7 +220,7 @@ HWND CreateWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, in
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle;
   w.native = native;
-  w.backend = &native->Frames();
+  w.backend = &native->Backend();
   w.x = native->x;
   w.y = native->y;
   w.width = width;

@@ -52,4 +52,21 @@ class EventRing {
   std::size_t count_ = 0;
 };
 
+// The window's client area is `width` x `height` from now on: true, with the
+// event that says so in `events`, where that is a change.
+inline bool TakeSize(NativeWindow& window, int width, int height, EventRing& events) {
+  if (width == window.width && height == window.height) {
+    return false;
+  }
+  window.width = width;
+  window.height = height;
+  Event event;
+  event.kind = EventKind::Resized;
+  event.window = &window;
+  event.width = width;
+  event.height = height;
+  events.Push(event);
+  return true;
+}
+
 }  // namespace windowing

@@ -50,17 +50,24 @@ class NativeWindow {
   virtual void Minimize() = 0;
   virtual void Maximize() = 0;
   virtual void Restore() = 0;
-  // What the window's frames and background go to the screen through.
-  virtual backends::Backend& Frames() = 0;
   // True once the window system destroyed the window under us (another
   // client did).
   virtual bool Gone() const = 0;
   // The window system's own name for the window (an X window's id), or 0.
   virtual std::uint32_t Id() const = 0;
 
-  // Where the window system put the client area on its screen.
+  // What the window's frames and background go to the screen through.
+  backends::Backend& Backend() { return *backend; }
+
+  // Where the window system put the client area on its screen, and its size
+  // as the window system last said it.
   int x = 0;
   int y = 0;
+  int width = 0;
+  int height = 0;
+  // The window's back end: made with it by its window system, which deletes
+  // it before the window.
+  backends::Backend* backend = nullptr;
 };
 
 // Modifier keys held, as a key event leaves them.

@@ -37,14 +37,14 @@
 
 namespace x11 {
 
+using backends::AddToStale;
 using backends::Backend;
 using backends::ChannelOf;
 using backends::Conversion;
 using backends::Convert;
-using backends::LackChange;
-using backends::LackWholeFrame;
+using backends::MakeWholeFrameStale;
 using backends::MapFrameMemory;
-using backends::Opening;
+using backends::OpenedBackend;
 using backends::PixelFormat;
 using backends::StorePixel;
 
@@ -591,7 +591,7 @@ bool FormatOf(const xcb_visualtype_t& visual, int depth, PixelFormat& format) {
 
 }  // namespace
 
-Opening OpenPresentQueue(const PresentTarget& target) {
+OpenedBackend OpenPresentQueue(const PresentTarget& target) {
   PixelFormat format;
   if (!FormatOf(*target.visual, target.depth, format)) {
     return {nullptr, target.depth, false};
@@ -620,7 +620,7 @@ Opening OpenPresentQueue(const PresentTarget& target) {
   // protocol's least, with no BIG-REQUESTS) can be sent no frame.
   if (q->memory == Memory::Plain && PieceOf(format, 1, 1, x11::MaximumRequestBytes()).columns == 0) {
     delete q;
-    Opening refused;
+    OpenedBackend refused;
     refused.refusal = "the X server takes no request long enough for one pixel";
     return refused;
   }
@@ -700,7 +700,7 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
   if (!q.grown) {
     Grow(q);
   }
-  LackChange(std::span(q.images, static_cast<std::size_t>(q.imageCount)), area);
+  AddToStale(std::span(q.images, static_cast<std::size_t>(q.imageCount)), area);
   Image* image = NextImage(q);
   if (image == nullptr || (q.memory == Memory::Plain && !RoomFor(q, PlainBytes(q, *image, frame)))) {
     return false;
@@ -734,7 +734,7 @@ bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
       StorePixel(q.format, row, x, pixel);
     }
   }
-  LackWholeFrame(std::span(q.images, static_cast<std::size_t>(q.imageCount)));  // this one's included
+  MakeWholeFrameStale(std::span(q.images, static_cast<std::size_t>(q.imageCount)));  // this one's included
   Put(q, *image, RECT{0, 0, width, height});
   return Live(q);
 }

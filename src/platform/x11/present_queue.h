@@ -27,6 +27,6 @@ struct PresentTarget {
 // converted). On a visual that cannot show the frames at all (8-bit colour
 // maps), no queue and its depth; with no memory for one frame's image, no
 // queue either.
-backends::Opening OpenPresentQueue(const PresentTarget& target);
+backends::OpenedBackend OpenPresentQueue(const PresentTarget& target);
 
 }  // namespace x11

@@ -15,6 +15,7 @@
 
 #include "process/signals.h"
 #include "windowing/event_ring.h"
+#include "windowing/window_list.h"
 #include "x11/connection.h"
 #include "x11/keyboard.h"
 #include "x11/present_queue.h"
@@ -40,15 +41,11 @@ class XWindow final : public windowing::NativeWindow {
   void Minimize() override;
   void Maximize() override;
   void Restore() override;
-  backends::Backend& Frames() override { return *queue; }
-  bool Gone() const override { return gone || queue->WindowGone(); }
+  bool Gone() const override { return gone || backend->WindowGone(); }
   std::uint32_t Id() const override { return id; }
 
   xcb_window_t id = 0;
   xcb_colormap_t colormap = 0;
-  backends::Backend* queue = nullptr;
-  int width = 0;
-  int height = 0;
   bool gone = false;
   bool shown = false;    // asked to be shown
   bool mapped = false;   // the server says it is mapped
@@ -57,7 +54,7 @@ class XWindow final : public windowing::NativeWindow {
   std::chrono::steady_clock::time_point mapAsked{};
 };
 
-constinit std::array<XWindow*, windowing::kMostWindows> windows{};
+constinit windowing::WindowList<XWindow> windows{};
 
 // The events read so far, oldest first.
 constinit windowing::EventRing events{};
@@ -79,12 +76,7 @@ void Queue(windowing::EventKind kind, XWindow& window, int a = 0, int b = 0) {
 }
 
 XWindow* Find(xcb_window_t id) {
-  for (XWindow* w : windows) {
-    if (w != nullptr && w->id == id) {
-      return w;
-    }
-  }
-  return nullptr;
+  return windows.Find([id](const XWindow& w) { return w.id == id; });
 }
 
 void KeyEvent(XWindow& w, const xcb_key_press_event_t& e, bool down) {
@@ -154,10 +146,8 @@ void OnEvent(const xcb_generic_event_t& event) {
       // send says nothing of it. The place comes from the window manager's
       // (on the root window) or, for a window no one has reparented, the
       // server's.
-      if (!sent && (e.width != w->width || e.height != w->height)) {
-        w->width = e.width;
-        w->height = e.height;
-        Queue(windowing::EventKind::Resized, *w, w->width, w->height);
+      if (!sent) {
+        windowing::TakeSize(*w, e.width, e.height, events);
       }
       if ((sent || !w->managed) && (e.x != w->x || e.y != w->y)) {
         w->x = e.x;
@@ -427,8 +417,8 @@ bool Live(const XWindow& w) { return !w.gone && !Lost(); }
 }  // namespace
 
 XWindow::~XWindow() {
-  delete queue;
-  std::replace(windows.begin(), windows.end(), this, static_cast<XWindow*>(nullptr));
+  delete backend;
+  windows.Remove(this);
   if (!Lost()) {
     if (!gone) {
       xcb_destroy_window(Connection(), id);
@@ -438,7 +428,7 @@ XWindow::~XWindow() {
     }
     Flush();
   }
-  if (std::none_of(windows.begin(), windows.end(), [](XWindow* w) { return w != nullptr; })) {
+  if (windows.Empty()) {
     CloseKeyboard();
   }
   events.Forget(this);  // its events read but not taken go with it
@@ -491,8 +481,7 @@ void XWindow::Restore() {
 }
 
 windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
-  XWindow** slot = std::find(windows.begin(), windows.end(), nullptr);
-  if (slot == windows.end() || Lost()) {
+  if (!windows.HasRoom() || Lost()) {
     return {};
   }
   int depth = 0;
@@ -531,15 +520,15 @@ windowing::MadeWindow MakeWindow(const windowing::WindowPlan& plan) {
                     static_cast<std::uint16_t>(plan.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, mask,
                     values);
   SetProperties(*w, plan);
-  *slot = w;
-  const backends::Opening opening = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
-  if (opening.backend == nullptr) {
+  windows.Add(w);
+  const backends::OpenedBackend opened = OpenPresentQueue(PresentTarget{w->id, visual, depth, plan.width, plan.height});
+  if (opened.backend == nullptr) {
     delete w;
-    return {.unsupportedDepth = opening.unsupportedDepth,
-            .outOfMemory = opening.unsupportedDepth == 0 && opening.refusal == nullptr,
-            .refusal = opening.refusal};
+    return {.unsupportedDepth = opened.unsupportedDepth,
+            .outOfMemory = opened.unsupportedDepth == 0 && opened.refusal == nullptr,
+            .refusal = opened.refusal};
   }
-  w->queue = opening.backend;
+  w->backend = opened.backend;
   Flush();
   return {.window = w};
 }
@@ -551,12 +540,11 @@ void Pump() {
   ReadEvents();
   TakeKeymap();
   const auto now = std::chrono::steady_clock::now();
-  for (XWindow* w : windows) {
-    if (w != nullptr && w->shown && !w->mapped && !w->managed && !w->iconic && Live(*w) &&
-        now - w->mapAsked >= kMapAgain) {
-      Map(*w);
+  windows.ForEach([now](XWindow& w) {
+    if (w.shown && !w.mapped && !w.managed && !w.iconic && Live(w) && now - w.mapAsked >= kMapAgain) {
+      Map(w);
     }
-  }
+  });
 }
 
 bool NextEvent(windowing::Event& event) { return events.Pop(event); }

@@ -49,6 +49,7 @@ class MemoryBackend final : public backends::Backend {
 class MemoryNativeWindow final : public windowing::NativeWindow {
  public:
   MemoryNativeWindow(int width, int height) : backend_(shown_) {
+    backend = &backend_;
     shown_.width = width;
     shown_.height = height;
     shown_.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
@@ -60,7 +61,6 @@ class MemoryNativeWindow final : public windowing::NativeWindow {
   void Minimize() override {}
   void Maximize() override {}
   void Restore() override {}
-  backends::Backend& Frames() override { return backend_; }
   bool Gone() const override { return false; }
   std::uint32_t Id() const override { return 0; }
 

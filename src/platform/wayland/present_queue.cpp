@@ -143,18 +143,12 @@ void Commit(PresentQueue& q, Buffer& b, const RECT& written) {
   wl_display_flush(Display());  // what does not fit now goes with the next dispatch
 }
 
-// Buffers for a client area of `width` x `height`: of its size, or, beyond
-// backends::kMostFramePixels, the buffers of the present size (none yet:
-// none). None before the surface's configure, nor while the compositor's
-// socket is full (they are requests too).
-bool Ready(PresentQueue& q, int& width, int& height) {
+// Buffers for a client area of `width` x `height` (no larger than frames
+// may hold: windowing/window_size.h): none before the surface's
+// configure, nor while the compositor's socket is full (they are requests too).
+bool Ready(PresentQueue& q, int width, int height) {
   if (!Live(q) || width <= 0 || height <= 0 || !q.configures->configured) {
     return false;
-  }
-  if (std::int64_t{width} * height > backends::kMostFramePixels) {
-    width = q.width;
-    height = q.height;
-    return q.count > 0;
   }
   return (width == q.width && height == q.height && q.count > 0) || (RoomToSend() && Allocate(q, width, height));
 }

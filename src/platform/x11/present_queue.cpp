@@ -670,26 +670,9 @@ PresentQueue::~PresentQueue() {
   }
 }
 
-namespace {
-
-// The frames' size for a client area of `width` x `height`: a size beyond
-// backends::kMostFramePixels keeps the frames' present size, where there are frames.
-bool FrameSize(const PresentQueue& q, int& width, int& height) {
-  if (std::int64_t{width} * height > backends::kMostFramePixels) {
-    if (q.imageCount == 0) {
-      return false;
-    }
-    width = q.width;
-    height = q.height;
-  }
-  return width > 0 && height > 0;
-}
-
-}  // namespace
-
 bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, int width, int height) {
   PresentQueue& q = *this;
-  if (!Live(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
+  if (!Live(q) || width <= 0 || height <= 0) {
     return false;
   }
   // What the server has sent is read only when the next image is still
@@ -715,7 +698,7 @@ bool PresentQueue::Present(const platform::FrameView& frame, const RECT& area, i
 
 bool PresentQueue::Fill(std::uint32_t colour, int width, int height) {
   PresentQueue& q = *this;
-  if (!Live(q) || width <= 0 || height <= 0 || !FrameSize(q, width, height)) {
+  if (!Live(q) || width <= 0 || height <= 0) {
     return false;
   }
   if ((width != q.width || height != q.height || q.imageCount == 0) && !Allocate(q, width, height, 1)) {

@@ -306,20 +306,20 @@ unsigned CharacterOf(WPARAM virtualKey) {
   if (virtualKey >= '0' && virtualKey <= '9') {
     return shift ? static_cast<unsigned char>(")!@#$%^&*("[virtualKey - '0']) : static_cast<unsigned>(virtualKey);
   }
-  if (virtualKey >= 0x60 && virtualKey <= 0x69) {
-    return static_cast<unsigned>('0' + (virtualKey - 0x60));
+  if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
+    return static_cast<unsigned>('0' + (virtualKey - VK_NUMPAD0));
   }
   struct Pair {
     WPARAM key;
     char plain, shifted;
   };
   constexpr Pair kPairs[] = {
-      {VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
-      {VK_ESCAPE, 0x1B, 0x1B}, {0xBA, ';', ':'},        {0xBB, '=', '+'},      {0xBC, ',', '<'},
-      {0xBD, '-', '_'},        {0xBE, '.', '>'},        {0xBF, '/', '?'},      {0xC0, '`', '~'},
-      {0xDB, '[', '{'},        {0xDC, '\\', '|'},       {0xDD, ']', '}'},      {0xDE, '\'', '"'},
-      {0x6A, '*', '*'},        {0x6B, '+', '+'},        {0x6D, '-', '-'},      {0x6E, '.', '.'},
-      {0x6F, '/', '/'},
+      {VK_SPACE, ' ', ' '},     {VK_RETURN, '\r', '\r'},   {VK_BACK, '\b', '\b'},   {VK_TAB, '\t', '\t'},
+      {VK_ESCAPE, 0x1B, 0x1B},  {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'},
+      {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},
+      {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},
+      {VK_MULTIPLY, '*', '*'},  {VK_ADD, '+', '+'},        {VK_SUBTRACT, '-', '-'}, {VK_DECIMAL, '.', '.'},
+      {VK_DIVIDE, '/', '/'},
   };
   for (const Pair& p : kPairs) {
     if (p.key == virtualKey) {

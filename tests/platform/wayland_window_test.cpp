@@ -22,7 +22,7 @@
 
 #include "fuzz/hostile_compositor.h"
 #include "platform/window_device.h"
-#include "process/signals.h"
+#include "support/child_process.h"
 #include "win32/video.h"
 
 namespace {
@@ -432,6 +432,10 @@ extern "C" void OnHang(int) {
 // read of the connection begun and left unfinished (the close signal's
 // descriptor woke the wait, and only a timeout ends a begun read) would
 // hang the next read.
+//
+// Each case in a process of its own (the test's makes no connection): a
+// close signal stands until the process ends, and the window is destroyed
+// by that end.
 TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
   struct sigaction hang = {};
   hang.sa_handler = OnHang;
@@ -439,26 +443,30 @@ TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
   const struct {
     const char* name;
     std::function<void()> request;
+    bool signal;
   } cases[] = {
-      {"the compositor's close request", [] { fuzz::Tell(*compositor, fuzz::Command::Close); }},
-      {"a close signal", [] { raise(SIGTERM); }},
+      {"the compositor's close request", [] { fuzz::Tell(*compositor, fuzz::Command::Close); }, false},
+      {"a close signal", [] { raise(SIGTERM); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const HWND window = MakeFocused();
-    ASSERT_NE(window, nullptr);
-    alarm(20);
-    c.request();
-    ASSERT_TRUE(TakeUntil([window](const MSG& m) { return m.message == WM_CLOSE && m.hwnd == window; }))
-        << "no close request came";
-    for (int round = 0; round < 3; ++round) {
-      EXPECT_TRUE(PingAnswered()) << "round " << round;
-      EXPECT_EQ(Press(KEY_A).wParam, static_cast<WPARAM>('A')) << "round " << round;
-    }
-    alarm(0);
-    process::ForgetCloseSignals();
-    EXPECT_EQ(Report()["errors"], 0);
-    EXPECT_NE(DestroyWindow(window), FALSE);
+    EXPECT_TRUE(test::InChildProcess([this, &c] {
+      const HWND window = MakeFocused();
+      ASSERT_NE(window, nullptr);
+      alarm(20);
+      c.request();
+      ASSERT_TRUE(TakeUntil([window](const MSG& m) { return m.message == WM_CLOSE && m.hwnd == window; }))
+          << "no close request came";
+      for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(PingAnswered()) << "round " << round;
+        EXPECT_EQ(Press(KEY_A).wParam, static_cast<WPARAM>('A')) << "round " << round;
+      }
+      alarm(0);
+      EXPECT_EQ(Report()["errors"], 0);
+      if (!c.signal) {
+        EXPECT_NE(DestroyWindow(window), FALSE);
+      }
+    }));
   }
 }
 

@@ -25,7 +25,7 @@
 
 #include "platform/keymap_requests.h"
 #include "platform/window_device.h"
-#include "process/signals.h"
+#include "support/child_process.h"
 #include "support/key_presses.h"
 #include "support/program_parameters.h"
 #include "support/x_server.h"
@@ -749,29 +749,30 @@ TEST_F(Win32Test, WindowManagerCloseRequestBecomesWmClose) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+// Each signal in a process of its own: a close signal stands until the
+// process ends.
 TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
-  HWND w = Create();
-  ASSERT_NE(w, nullptr);
   for (int signal : {SIGTERM, SIGINT}) {
-    raise(signal);
-    MSG m{};
-    ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m)) << signal;
-    EXPECT_EQ(m.hwnd, w);
-    // One signal, one close request: none follows while the queue is read on.
-    int more = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < end) {
-      MSG next{};
-      if (PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE)) {
-        more += next.message == WM_CLOSE ? 1 : 0;
-      } else {
-        usleep(1000);
+    EXPECT_TRUE(test::InChildProcess([this, signal] {
+      HWND w = Create();
+      ASSERT_NE(w, nullptr);
+      raise(signal);
+      MSG m{};
+      ASSERT_TRUE(PumpUntil([](const MSG& msg) { return msg.message == WM_CLOSE; }, &m));
+      EXPECT_EQ(m.hwnd, w);
+      // One signal, one close request: none follows while the queue is read on.
+      int more = 0;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (std::chrono::steady_clock::now() < end) {
+        MSG next{};
+        if (PeekMessageA(&next, nullptr, 0, 0, PM_REMOVE)) {
+          more += next.message == WM_CLOSE ? 1 : 0;
+        } else {
+          usleep(1000);
+        }
       }
-    }
-    EXPECT_EQ(more, 0) << signal;
-    // The signal answered; the next one, and the test's own end (which the
-    // framework must be able to report), start from none.
-    process::ForgetCloseSignals();
+      EXPECT_EQ(more, 0);
+    })) << signal;
   }
 }
 
@@ -852,43 +853,45 @@ TEST_F(Win32Test, DefaultHandling) {
 // system by that very peek) stays in the queue: the next peek that removes
 // takes that same message.
 TEST_F(Win32Test, ALookWithoutRemovingLeavesAMessageThatArrivedMeanwhile) {
-  HWND w = Create(WS_POPUP | WS_VISIBLE, "arrivals");
-  ASSERT_NE(w, nullptr);
-  const unsigned long xw = XWindow("arrivals", true);
-  ASSERT_NE(xw, 0u);
-  const struct {
-    const char* name;
-    std::function<void()> arrive;
-    UINT message;
-  } cases[] = {
-      {"a key", [] { ASSERT_TRUE(test::PressKeycode(server->display(), 38)); }, WM_KEYDOWN},
-      {"a window manager's close request", [this, xw] { x->RequestClose(xw); }, WM_CLOSE},
-      {"a close signal", [] { raise(SIGTERM); }, WM_CLOSE},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  // In a process of its own: the close signal stands until the process ends.
+  EXPECT_TRUE(test::InChildProcess([this] {
+    HWND w = Create(WS_POPUP | WS_VISIBLE, "arrivals");
+    ASSERT_NE(w, nullptr);
+    const unsigned long xw = XWindow("arrivals", true);
+    ASSERT_NE(xw, 0u);
+    const struct {
+      const char* name;
+      std::function<void()> arrive;
+      UINT message;
+    } cases[] = {
+        {"a key", [] { ASSERT_TRUE(test::PressKeycode(server->display(), 38)); }, WM_KEYDOWN},
+        {"a window manager's close request", [this, xw] { x->RequestClose(xw); }, WM_CLOSE},
+        {"a close signal", [] { raise(SIGTERM); }, WM_CLOSE},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      MSG msg{};
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);  // a paint request stands until it is handled
+      }
+      c.arrive();
+      MSG looked{};
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!(PeekMessageA(&looked, nullptr, 0, 0, PM_NOREMOVE) && looked.message == c.message) &&
+             std::chrono::steady_clock::now() < end) {
+      }
+      ASSERT_EQ(looked.message, c.message) << "nothing arrived";
+      MSG taken{};
+      ASSERT_TRUE(PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) << "the message looked at is gone";
+      EXPECT_EQ((std::vector<std::uintptr_t>{taken.message, taken.wParam, static_cast<std::uintptr_t>(taken.lParam),
+                                             reinterpret_cast<std::uintptr_t>(taken.hwnd), taken.time}),
+                (std::vector<std::uintptr_t>{looked.message, looked.wParam, static_cast<std::uintptr_t>(looked.lParam),
+                                             reinterpret_cast<std::uintptr_t>(looked.hwnd), looked.time}));
+    }
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageA(&msg);  // a paint request stands until it is handled
     }
-    c.arrive();
-    MSG looked{};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!(PeekMessageA(&looked, nullptr, 0, 0, PM_NOREMOVE) && looked.message == c.message) &&
-           std::chrono::steady_clock::now() < end) {
-    }
-    ASSERT_EQ(looked.message, c.message) << "nothing arrived";
-    MSG taken{};
-    ASSERT_TRUE(PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) << "the message looked at is gone";
-    EXPECT_EQ((std::vector<std::uintptr_t>{taken.message, taken.wParam, static_cast<std::uintptr_t>(taken.lParam),
-                                           reinterpret_cast<std::uintptr_t>(taken.hwnd), taken.time}),
-              (std::vector<std::uintptr_t>{looked.message, looked.wParam, static_cast<std::uintptr_t>(looked.lParam),
-                                           reinterpret_cast<std::uintptr_t>(looked.hwnd), looked.time}));
-    process::ForgetCloseSignals();
-  }
-  MSG msg{};
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  }));
 }
 
 // TranslateMessage makes a key's letter as the keymap and the modifiers say:

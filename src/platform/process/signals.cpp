@@ -2,14 +2,11 @@
 #include "process/signals.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "internal/one_line.h"
 
@@ -45,13 +42,6 @@ extern "C" void OnCloseSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(closePipe[1], &byte, 1);  // full: it is readable already
     errno = saved;
-  }
-}
-
-// Empties the close signals' pipe.
-void DrainClosePipe() {
-  char bytes[64];
-  while (closePipe[0] >= 0 && read(closePipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
@@ -101,8 +91,6 @@ SignalEndsWait::SignalEndsWait() {
 
 SignalEndsWait::~SignalEndsWait() { waitsUnderway = waitsUnderway - 1; }
 
-bool WaitUnderway() { return waitsUnderway != 0; }
-
 bool TakeCloseSignal() {
   if (closeSignal == 0) {
     return false;
@@ -111,15 +99,7 @@ bool TakeCloseSignal() {
   return true;
 }
 
-bool CloseSignalPending() { return closeSignal != 0; }
-
 bool CloseAsked() { return closeAsked != 0; }
-
-void ForgetCloseSignals() {
-  closeSignal = 0;
-  closeAsked = 0;
-  DrainClosePipe();
-}
 
 int CloseSignalDescriptor() { return closePipe[0]; }
 

@@ -22,22 +22,15 @@ class SignalEndsWait {
   SignalEndsWait(const SignalEndsWait&) = delete;
   SignalEndsWait& operator=(const SignalEndsWait&) = delete;
 };
-// True while a SignalEndsWait exists.
-bool WaitUnderway();
 // True once signals (SIGINT, SIGTERM, SIGHUP) have asked the program to close;
 // clears the request.
 bool TakeCloseSignal();
 // True once a close signal came, for good (a wait begun after it ends the
 // process at once).
 bool CloseAsked();
-// Forgets every close signal so far: for a test that raises them and goes
-// on, so that its shut-down (and its report) is not ended at once.
-void ForgetCloseSignals();
-// The same, leaving the request for TakeCloseSignal.
-bool CloseSignalPending();
-// A descriptor that is readable from the first close signal on, until
-// ForgetCloseSignals: a wait polls it beside the window system's, and ends
-// at once. -1 when none could be made (waits then end on their timeouts).
+// A descriptor that is readable from the first close signal on, for good:
+// a wait polls it beside the window system's, and ends at once. -1 when
+// none could be made (waits then end on their timeouts).
 int CloseSignalDescriptor();
 
 }  // namespace process

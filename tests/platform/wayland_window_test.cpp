@@ -450,7 +450,7 @@ TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(test::InChildProcess([this, &c] {
+    const auto checks = [this, &c] {
       const HWND window = MakeFocused();
       ASSERT_NE(window, nullptr);
       alarm(20);
@@ -466,7 +466,8 @@ TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
       if (!c.signal) {
         EXPECT_NE(DestroyWindow(window), FALSE);
       }
-    }));
+    };
+    EXPECT_TRUE(test::InChildProcess(checks));
   }
 }
 

@@ -753,7 +753,7 @@ TEST_F(Win32Test, WindowManagerCloseRequestBecomesWmClose) {
 // process ends.
 TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
   for (int signal : {SIGTERM, SIGINT}) {
-    EXPECT_TRUE(test::InChildProcess([this, signal] {
+    const auto checks = [this, signal] {
       HWND w = Create();
       ASSERT_NE(w, nullptr);
       raise(signal);
@@ -772,7 +772,8 @@ TEST_F(Win32Test, TerminationSignalsBecomeCloseRequests) {
         }
       }
       EXPECT_EQ(more, 0);
-    })) << signal;
+    };
+    EXPECT_TRUE(test::InChildProcess(checks)) << signal;
   }
 }
 
@@ -854,7 +855,7 @@ TEST_F(Win32Test, DefaultHandling) {
 // takes that same message.
 TEST_F(Win32Test, ALookWithoutRemovingLeavesAMessageThatArrivedMeanwhile) {
   // In a process of its own: the close signal stands until the process ends.
-  EXPECT_TRUE(test::InChildProcess([this] {
+  const auto checks = [this] {
     HWND w = Create(WS_POPUP | WS_VISIBLE, "arrivals");
     ASSERT_NE(w, nullptr);
     const unsigned long xw = XWindow("arrivals", true);
@@ -891,7 +892,8 @@ TEST_F(Win32Test, ALookWithoutRemovingLeavesAMessageThatArrivedMeanwhile) {
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-  }));
+  };
+  EXPECT_TRUE(test::InChildProcess(checks));
 }
 
 // TranslateMessage makes a key's letter as the keymap and the modifiers say:

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -366,6 +367,41 @@ TEST_F(WaylandEventsTest, AConfigureOfNoSizeLeavesTheWindowItsOwn) {
   }
   EXPECT_EQ(Report()["errors"], 0);
   device.Release();
+}
+
+// A window asked at creation for a side larger than a frame may have is
+// made with the largest side frames may have, 8192, and its frames come to
+// the compositor at that size; 8192 itself is made as asked. The
+// compositor's first configure (0 x 0) leaves the window its own size.
+TEST_F(WaylandEventsTest, AWindowAskedHugeAtCreationIsMadeAtTheLargestSideAndShowsItsFrames) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  const struct {
+    const char* name;
+    int width, height;
+    int madeWidth, madeHeight;
+  } cases[] = {
+      {"the largest int wide", kMost, 100, 8192, 100},
+      {"the largest int tall", 100, kMost, 100, 8192},
+      {"the largest int each way", kMost, kMost, 8192, 8192},
+      {"2^30 wide", 0x40000000, 100, 8192, 100},
+      {"2^30 tall", 100, 0x40000000, 100, 8192},
+      {"65536 wide", 65536, 100, 8192, 100},
+      {"8193 tall", 100, 8193, 100, 8192},
+      {"8192 each way", 8192, 8192, 8192, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND window = Make(WS_POPUP | WS_VISIBLE, c.width, c.height);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(device.Make(window, 64, 64));
+    const Picture picture = NextFrame();
+    EXPECT_EQ(picture.width, c.madeWidth);
+    EXPECT_EQ(picture.height, c.madeHeight);
+    EXPECT_TRUE(picture.white) << "not the frame drawn";
+    EXPECT_EQ(Report()["errors"], 0);
+    device.Release();
+    EXPECT_NE(DestroyWindow(window), FALSE);
+  }
 }
 
 // Hidden and shown again, with the compositor configuring the window each

@@ -1112,6 +1112,51 @@ TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
+// A window asked at creation for a side larger than a frame may have is
+// made with the largest side frames may have, 8192, and shows its frames;
+// 8192 itself is made as asked. Each frame is scaled to the window, all red.
+TEST_F(PresentTest, AWindowAskedHugeAtCreationIsMadeAtTheLargestSideAndShowsItsFrames) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  const struct {
+    const char* title;
+    int width, height;
+    int madeWidth, madeHeight;
+  } cases[] = {
+      {"the largest int wide", kMost, 100, 8192, 100},
+      {"the largest int tall", 100, kMost, 100, 8192},
+      {"the largest int each way", kMost, kMost, 8192, 8192},
+      {"2^30 wide", 0x40000000, 100, 8192, 100},
+      {"2^30 tall", 100, 0x40000000, 100, 8192},
+      {"65536 wide", 65536, 100, 8192, 100},
+      {"8193 tall", 100, 8193, 100, 8192},
+      {"8192 each way", 8192, 8192, 8192, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    window = CreateWindowExA(0, className.c_str(), c.title, WS_POPUP | WS_VISIBLE, 0, 0, c.width, c.height, nullptr,
+                             nullptr, instance, nullptr);
+    windows.push_back(window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(direct3D.Make(window, 64, 64));
+    xwindow = XWindow(c.title);
+    ASSERT_NE(xwindow, 0u);
+    const auto geometry = x->GeometryOf(xwindow);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->width, c.madeWidth);
+    EXPECT_EQ(geometry->height, c.madeHeight);
+    Frame(0xFFFF0000u, RECT{0, 0, 1, 1}, 0xFFFF0000u);
+    const auto image = GrabWhen(xwindow, [](const test::Image& i) {
+      return std::count(i.pixels.begin(), i.pixels.end(), 0xFF0000u) == std::ssize(i.pixels);
+    });
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(std::count(image->pixels.begin(), image->pixels.end(), 0xFF0000u), std::ssize(image->pixels))
+        << "of the screen's " << image->width << " x " << image->height << " pixels of the window";
+    direct3D.Release();
+    EXPECT_TRUE(DestroyWindow(window));
+    window = nullptr;
+  }
+}
+
 // ---- other clients and window managers (X11) --------------------------------
 
 class X11ClientsTest : public PresentTest {

@@ -505,10 +505,15 @@ std::optional<Image> XClient::Grab(unsigned long window) {
   if (!geometry) {
     return std::nullopt;
   }
-  // Read from the root window: what the screen shows where the window is.
-  XImage* image =
-      XGetImage(display_, DefaultRootWindow(display_), geometry->x, geometry->y, static_cast<unsigned>(geometry->width),
-                static_cast<unsigned>(geometry->height), AllPlanes, ZPixmap);
+  // Read from the root window: what the screen shows where the window is,
+  // as much of it as the screen holds.
+  const int width = std::min(geometry->width, DisplayWidth(display_, DefaultScreen(display_)) - geometry->x);
+  const int height = std::min(geometry->height, DisplayHeight(display_, DefaultScreen(display_)) - geometry->y);
+  if (geometry->x < 0 || geometry->y < 0 || width <= 0 || height <= 0) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), geometry->x, geometry->y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) {
     return std::nullopt;
   }
@@ -535,7 +540,7 @@ std::optional<Image> XClient::Grab(unsigned long window) {
     }
     return wide >> ((8 + bits - 1) / bits * bits - 8);
   };
-  Image out{geometry->width, geometry->height, {}};
+  Image out{width, height, {}};
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {

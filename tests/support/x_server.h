@@ -156,6 +156,7 @@ class XClient {
   std::optional<std::pair<std::string, std::string>> Text(unsigned long window, const std::string& name);
   // The name of an atom.
   std::string AtomName(unsigned long atom);
+  // What the screen shows of the window (the part of it on the screen).
   std::optional<Image> Grab(unsigned long window);
   // The window's own pixels, at full precision, read from the window itself.
   std::optional<RawImage> GrabRaw(unsigned long window);

@@ -486,6 +486,11 @@ TEST_F(WaylandEventsTest, AfterACloseRequestTheCompositorsEventsAreStillRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The case before's connection gone from the compositor, its keyboard
+    // with it, so that the focus is given to this case's keyboard.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Report()["keyboards"] != 0 && std::chrono::steady_clock::now() < end) {
+    }
     const auto checks = [this, &c] {
       const HWND window = MakeFocused();
       ASSERT_NE(window, nullptr);

@@ -192,16 +192,17 @@ void DumpFrame(wl_resource* buffer) {
   const int width = wl_shm_buffer_get_width(shm);
   const int height = wl_shm_buffer_get_height(shm);
   const int stride = wl_shm_buffer_get_stride(shm);
-  std::string pixels;
-  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  // Made at its size first: a frame may have 8192 x 8192 pixels.
+  std::string pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, '\0');
   wl_shm_buffer_begin_access(shm);
   const auto* data = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
+  char* to = pixels.data();
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = data + static_cast<std::ptrdiff_t>(y) * stride + x * 4;
-      pixels += static_cast<char>(p[2]);
-      pixels += static_cast<char>(p[1]);
-      pixels += static_cast<char>(p[0]);
+    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x, to += 3) {
+      to[0] = static_cast<char>(row[x * 4 + 2]);
+      to[1] = static_cast<char>(row[x * 4 + 1]);
+      to[2] = static_cast<char>(row[x * 4]);
     }
   }
   wl_shm_buffer_end_access(shm);

@@ -293,8 +293,10 @@ class WaylandEventsTest : public WaylandWindowTest {
       return {};
     }
     in.get();
-    const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    picture.white = pixels.size() == static_cast<std::size_t>(picture.width) * picture.height * 3 &&
+    // Read at once, not a byte at a time: a frame may have 8192 x 8192 pixels.
+    std::string pixels(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3, '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    picture.white = in.gcount() == static_cast<std::streamsize>(pixels.size()) && in.peek() == EOF &&
                     pixels.find_first_not_of('\xFF') == std::string::npos;
     return picture;
   }

@@ -16,10 +16,13 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace fuzz {
@@ -259,8 +262,24 @@ void Do(const std::uint8_t* c) {
       for (int i = 0; i < c[1] % 4; ++i) {
         states.push_back(1u + (c[2 + i] % 4));
       }
+      // Mostly up to 1592, now and then up to 20735 or below 0, or one at
+      // or past what a frame may have, up to the largest int.
       const auto size = [](std::uint8_t b, std::uint8_t big) {
-        return b < 200 ? static_cast<std::int32_t>(b) * 8 : static_cast<std::int32_t>(big) * 97 - 5000;
+        constexpr std::array<std::int32_t, 8> kHuge = {std::numeric_limits<std::int32_t>::max(),
+                                                       0x40000000,
+                                                       46341,  // its square is past the largest int
+                                                       65536,
+                                                       16384,
+                                                       8193,
+                                                       8192,
+                                                       std::numeric_limits<std::int32_t>::min()};
+        if (b < 200) {
+          return static_cast<std::int32_t>(b) * 8;
+        }
+        if (b < 240) {
+          return static_cast<std::int32_t>(big) * 97 - 5000;
+        }
+        return kHuge[big % kHuge.size()];
       };
       Configure(size(c[4], c[6]), size(c[5], c[7]), states);
       break;

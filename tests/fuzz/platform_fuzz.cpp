@@ -80,6 +80,48 @@ class Input {
     }
     return static_cast<LONG>(Word());
   }
+  // A window's side as a program asks it: mostly a small one (-2 to 97),
+  // now and then one at or past what a frame may have, up to the largest
+  // int, or any int at all.
+  int Side() {
+    constexpr std::array<int, 16> kHuge = {std::numeric_limits<int>::max(),
+                                           std::numeric_limits<int>::max() - 1,
+                                           0x40000000,
+                                           0x20000000,
+                                           46341,  // its square is past the largest int
+                                           100000,
+                                           65536,
+                                           65535,
+                                           32768,
+                                           32767,
+                                           16384,
+                                           8193,
+                                           8192,
+                                           8191,
+                                           -1,
+                                           std::numeric_limits<int>::min()};
+    const std::uint8_t kind = Byte();
+    if (kind < 232) {
+      return static_cast<int>((kind + 32u) % 100u) - 2;
+    }
+    if (kind < 232 + kHuge.size()) {
+      return kHuge[kind - 232];
+    }
+    return static_cast<int>(Word());
+  }
+  // A side another client sets on the server (16 bits, at least 1): mostly
+  // a small one (1 to 1849), now and then one past what a frame may have.
+  std::uint32_t ServerSide() {
+    constexpr std::array<std::uint32_t, 8> kLarge = {65535, 65534, 32768, 32767, 16384, 8193, 8192, 8191};
+    const std::uint8_t kind = Byte();
+    if (kind < 232) {
+      return 1u + kind * 8u;
+    }
+    if (kind < 232 + kLarge.size()) {
+      return kLarge[kind - 232];
+    }
+    return 1u + Word() % 65535u;
+  }
 
  private:
   const std::uint8_t* data_;
@@ -234,10 +276,10 @@ void MadeUpEvent(World& w, Input& in) {
     case XCB_CONFIGURE_NOTIFY:
       put32(4, window);
       put32(8, window);
-      put16(16, static_cast<std::uint16_t>(in.Word()));                                    // x
-      put16(18, static_cast<std::uint16_t>(in.Word()));                                    // y
-      put16(20, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // width
-      put16(22, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // height
+      put16(16, static_cast<std::uint16_t>(in.Word()));        // x
+      put16(18, static_cast<std::uint16_t>(in.Word()));        // y
+      put16(20, static_cast<std::uint16_t>(in.ServerSide()));  // width
+      put16(22, static_cast<std::uint16_t>(in.ServerSide()));  // height
       break;
     case XCB_MAPPING_NOTIFY:
       bytes[4] = in.Byte() < 200 ? XCB_MAPPING_KEYBOARD : in.Byte();  // the request
@@ -351,7 +393,8 @@ void ChangeOnServer(World& w, Input& in) {
     }
     case 0:
     case 1: {
-      const std::uint32_t size[] = {1u + in.Byte() * 8u, 1u + in.Byte() * 8u};
+      const std::uint32_t width = in.ServerSide();
+      const std::uint32_t size[] = {width, in.ServerSide()};
       xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
       break;
     }
@@ -602,8 +645,8 @@ void Step(World& w, Input& in) {
       style |= in.Byte() % 2 == 0 ? WS_VISIBLE : 0;
       style |= in.Byte() % 4 == 3 ? WS_THICKFRAME : 0;
       style |= in.Byte() % 4 == 3 ? WS_CAPTION : 0;
-      const int width = static_cast<int>((in.Byte() + 32u) % 100u) - 2;
-      const int height = static_cast<int>((in.Byte() + 32u) % 100u) - 2;
+      const int width = in.Side();
+      const int height = in.Side();
       const char* name = in.Pick(kClassNames);
       const int x = in.Coordinate();
       const int y = in.Coordinate();

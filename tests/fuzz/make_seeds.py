@@ -27,12 +27,15 @@ SEEDS = {
     # connections whose set-up lies: 255 screens, a vendor name longer than
     # the answer, an answer cut short, none at all
     "setup": [(23, [10, 1, 28, 255, 0]), (23, [10, 1, 24, 240, 0]), (23, [10, 0, 255, 60]), (23, [10, 0, 255, 0])],
-    # windows asked the largest int wide and 2^30 tall, then 70 wide and the
-    # largest int tall, with a device's frames; then the first resized on
-    # the server to 65535 x 8193 and told a made-up configure of 65535 x
-    # 16384, each followed by a look at the queue and a present
-    "huge-windows": [10, (12, [0, 0, 0, 0, 232, 234]), 0, 2, 3, 4, 6, 7, (12, [0, 0, 0, 0, 40, 232]), 7,
-                     (23, [0, 0, 0, 232, 237]), 16, 7, (22, [0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 232, 236]),
+    # windows asked the largest int wide (and 30 tall), then 70 wide and 2^30
+    # tall, with a device's frames; then the first resized on the server to
+    # 65535 x 8193 and told a made-up configure of 65535 x 16384, each
+    # followed by a look at the queue and a present (one side huge at a
+    # time: windows 8192 x 8192 would make every input the fuzzer makes
+    # of this one slow)
+    "huge-windows": [10, (12, [0, 0, 0, 0, 250, 0, 0]), 0, 2, 3, 4, 6, 7, (12, [0, 0, 0, 0, 40, 250, 2]), 7,
+                     (23, [0, 0, 0, 250, 0, 250, 5]), 16, 7,
+                     (22, [0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0xFF, 0xFF, 200, 0, 0, 0x40, 0]),
                      16, 7, 13],
 }
 
@@ -44,11 +47,11 @@ WAYLAND_SEEDS = {
     "wayland-bursts": [10, 12, 0, 2, 3, 6, 7, (22, [0, 11, 2, 0, 0, 0x20, 0x4E, 0, 0]), 16, 7, 7,
                        (22, [0, 11, 0, 0, 0, 0x10, 0x27, 0, 0]), 16, 7, 7, (22, [0, 11, 1, 0, 0, 0x40, 0x9C, 0, 0]),
                        16, 7, (22, [0, 14, 20, 0, 0, 0, 0, 0, 0]), 12, 16, 7, 13],
-    # a window asked the largest int wide and 2^30 tall with a device's
+    # a window asked the largest int wide (and 30 tall) with a device's
     # frames, configured by the compositor to the largest int x 2^30, then
     # to 8193 x 160, each followed by a look at the queue and presents
-    "wayland-huge": [10, (12, [0, 0, 0, 0, 232, 234]), 0, 2, 3, 6, 7, (22, [0, 0, 0, 0, 0, 240, 240, 0, 1]), 16, 7, 7,
-                     (22, [0, 0, 0, 0, 0, 240, 20, 5, 0]), 16, 7, 7, 13],
+    "wayland-huge": [10, (12, [0, 0, 0, 0, 250, 0, 0]), 0, 2, 3, 6, 7, (22, [0, 0, 0, 0, 0, 240, 240, 0, 1]),
+                     16, 7, 7, (22, [0, 0, 0, 0, 0, 240, 20, 5, 0]), 16, 7, 7, 13],
 }
 
 ENV = dict(os.environ)

@@ -81,8 +81,9 @@ class Input {
     return static_cast<LONG>(Word());
   }
   // A window's side as a program asks it: mostly a small one (-2 to 97),
-  // now and then one at or past what a frame may have, up to the largest
-  // int, or any int at all.
+  // now and then (one in 43) one at or past what a frame may have, up to
+  // the largest int, or any int at all. Rarely, as a window 8192 a side
+  // makes an input take many times as long.
   int Side() {
     constexpr std::array<int, 16> kHuge = {std::numeric_limits<int>::max(),
                                            std::numeric_limits<int>::max() - 1,
@@ -101,24 +102,25 @@ class Input {
                                            -1,
                                            std::numeric_limits<int>::min()};
     const std::uint8_t kind = Byte();
-    if (kind < 232) {
+    if (kind < 250) {
       return static_cast<int>((kind + 32u) % 100u) - 2;
     }
-    if (kind < 232 + kHuge.size()) {
-      return kHuge[kind - 232];
+    if (kind < 254) {
+      return kHuge[Byte() % kHuge.size()];
     }
     return static_cast<int>(Word());
   }
   // A side another client sets on the server (16 bits, at least 1): mostly
-  // a small one (1 to 1849), now and then one past what a frame may have.
+  // a small one (1 to 1993), now and then (one in 43) one past what a frame
+  // may have, up to 65535.
   std::uint32_t ServerSide() {
     constexpr std::array<std::uint32_t, 8> kLarge = {65535, 65534, 32768, 32767, 16384, 8193, 8192, 8191};
     const std::uint8_t kind = Byte();
-    if (kind < 232) {
+    if (kind < 250) {
       return 1u + kind * 8u;
     }
-    if (kind < 232 + kLarge.size()) {
-      return kLarge[kind - 232];
+    if (kind < 254) {
+      return kLarge[Byte() % kLarge.size()];
     }
     return 1u + Word() % 65535u;
   }
@@ -276,10 +278,10 @@ void MadeUpEvent(World& w, Input& in) {
     case XCB_CONFIGURE_NOTIFY:
       put32(4, window);
       put32(8, window);
-      put16(16, static_cast<std::uint16_t>(in.Word()));        // x
-      put16(18, static_cast<std::uint16_t>(in.Word()));        // y
-      put16(20, static_cast<std::uint16_t>(in.ServerSide()));  // width
-      put16(22, static_cast<std::uint16_t>(in.ServerSide()));  // height
+      put16(16, static_cast<std::uint16_t>(in.Word()));                                    // x
+      put16(18, static_cast<std::uint16_t>(in.Word()));                                    // y
+      put16(20, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // width
+      put16(22, static_cast<std::uint16_t>(in.Byte() < 200 ? in.Byte() * 8 : in.Word()));  // height
       break;
     case XCB_MAPPING_NOTIFY:
       bytes[4] = in.Byte() < 200 ? XCB_MAPPING_KEYBOARD : in.Byte();  // the request

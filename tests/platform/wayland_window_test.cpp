@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz/hostile_compositor.h"
+#include "platform/huge_sizes.h"
 #include "platform/window_device.h"
 #include "support/child_process.h"
 #include "win32/video.h"
@@ -376,22 +376,7 @@ TEST_F(WaylandEventsTest, AConfigureOfNoSizeLeavesTheWindowItsOwn) {
 // the compositor at that size; 8192 itself is made as asked. The
 // compositor's first configure (0 x 0) leaves the window its own size.
 TEST_F(WaylandEventsTest, AWindowAskedHugeAtCreationIsMadeAtTheLargestSideAndShowsItsFrames) {
-  constexpr int kMost = std::numeric_limits<int>::max();
-  const struct {
-    const char* name;
-    int width, height;
-    int madeWidth, madeHeight;
-  } cases[] = {
-      {"the largest int wide", kMost, 100, 8192, 100},
-      {"the largest int tall", 100, kMost, 100, 8192},
-      {"the largest int each way", kMost, kMost, 8192, 8192},
-      {"2^30 wide", 0x40000000, 100, 8192, 100},
-      {"2^30 tall", 100, 0x40000000, 100, 8192},
-      {"65536 wide", 65536, 100, 8192, 100},
-      {"8193 tall", 100, 8193, 100, 8192},
-      {"8192 each way", 8192, 8192, 8192, 8192},
-  };
-  for (const auto& c : cases) {
+  for (const test::HugeSize& c : test::kHugeSizes) {
     SCOPED_TRACE(c.name);
     const HWND window = Make(WS_POPUP | WS_VISIBLE, c.width, c.height);
     ASSERT_NE(window, nullptr);

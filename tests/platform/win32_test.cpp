@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/huge_sizes.h"
 #include "platform/keymap_requests.h"
 #include "platform/window_device.h"
 #include "support/child_process.h"
@@ -1116,29 +1117,14 @@ TEST_F(PresentTest, HiddenOrMinimisedWindowsTakeFramesQuietly) {
 // made with the largest side frames may have, 8192, and shows its frames;
 // 8192 itself is made as asked. Each frame is scaled to the window, all red.
 TEST_F(PresentTest, AWindowAskedHugeAtCreationIsMadeAtTheLargestSideAndShowsItsFrames) {
-  constexpr int kMost = std::numeric_limits<int>::max();
-  const struct {
-    const char* title;
-    int width, height;
-    int madeWidth, madeHeight;
-  } cases[] = {
-      {"the largest int wide", kMost, 100, 8192, 100},
-      {"the largest int tall", 100, kMost, 100, 8192},
-      {"the largest int each way", kMost, kMost, 8192, 8192},
-      {"2^30 wide", 0x40000000, 100, 8192, 100},
-      {"2^30 tall", 100, 0x40000000, 100, 8192},
-      {"65536 wide", 65536, 100, 8192, 100},
-      {"8193 tall", 100, 8193, 100, 8192},
-      {"8192 each way", 8192, 8192, 8192, 8192},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    window = CreateWindowExA(0, className.c_str(), c.title, WS_POPUP | WS_VISIBLE, 0, 0, c.width, c.height, nullptr,
+  for (const test::HugeSize& c : test::kHugeSizes) {
+    SCOPED_TRACE(c.name);
+    window = CreateWindowExA(0, className.c_str(), c.name, WS_POPUP | WS_VISIBLE, 0, 0, c.width, c.height, nullptr,
                              nullptr, instance, nullptr);
     windows.push_back(window);
     ASSERT_NE(window, nullptr);
     ASSERT_NO_FATAL_FAILURE(direct3D.Make(window, 64, 64));
-    xwindow = XWindow(c.title);
+    xwindow = XWindow(c.name);
     ASSERT_NE(xwindow, 0u);
     const auto geometry = x->GeometryOf(xwindow);
     ASSERT_TRUE(geometry.has_value());

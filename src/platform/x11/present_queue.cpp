@@ -325,10 +325,8 @@ Image* NextImage(PresentQueue& q) {
   if (image.inFlight) {
     x11::ReadEvents();
   }
-  return AwaitServer(
-             q, [&] { return !image.inFlight; }, x11::ReadEvents)
-             ? &image
-             : nullptr;
+  const auto back = [&image] { return !image.inFlight; };
+  return AwaitServer(q, back, x11::ReadEvents) ? &image : nullptr;
 }
 
 // Copies `count` pixels into an image that the server reads next, with

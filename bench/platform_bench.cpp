@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "backends/pixel_convert.h"
+#include "x11/pixel_convert.h"
 
 #include "support/x_server.h"
 #include "win32/video.h"
@@ -71,9 +71,8 @@ void BM_ConnectionLookNothingWaiting(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectionLookNothingWaiting);
 
-backends::PixelFormat Format(int bytes, backends::Channel red, backends::Channel green, backends::Channel blue,
-                             std::uint32_t opaque) {
-  backends::PixelFormat f;
+x11::PixelFormat Format(int bytes, x11::Channel red, x11::Channel green, x11::Channel blue, std::uint32_t opaque) {
+  x11::PixelFormat f;
   f.bytesPerPixel = bytes;
   f.red = red;
   f.green = green;
@@ -84,12 +83,12 @@ backends::PixelFormat Format(int bytes, backends::Channel red, backends::Channel
 
 // Arguments: the visual (15, 16, 30, 32 bits) and the path (1 plain, 2 AVX2, 3 AVX-512).
 void BM_ConvertSquare(benchmark::State& state) {
-  const auto path = static_cast<backends::ConvertPath>(state.range(1));
-  if (!backends::UseConvertPath(path)) {
+  const auto path = static_cast<x11::ConvertPath>(state.range(1));
+  if (!x11::UseConvertPath(path)) {
     state.SkipWithError("this processor does not take that path");
     return;
   }
-  backends::PixelFormat f;
+  x11::PixelFormat f;
   switch (state.range(0)) {
     case 15:
       f = Format(2, {10, 5}, {5, 5}, {0, 5}, 0);
@@ -104,7 +103,7 @@ void BM_ConvertSquare(benchmark::State& state) {
       f = Format(4, {16, 8}, {8, 8}, {0, 8}, 0xFF000000u);
       break;
   }
-  const backends::Conversion conversion = backends::ConversionOf(f);
+  const x11::Conversion conversion = x11::ConversionOf(f);
   std::vector<std::uint32_t> frame(800 * 600, 0xFFFFFFu);
   for (std::size_t i = 0; i < frame.size(); ++i) {
     frame[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
@@ -113,7 +112,7 @@ void BM_ConvertSquare(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(f.bytesPerPixel);
   for (auto _ : state) {
     for (std::size_t y = 50; y < 178; ++y) {
-      backends::ConvertRun(conversion, frame.data() + y * 800 + 50, image.data() + (y * 800 + 50) * bytes, 128);
+      x11::ConvertRun(conversion, frame.data() + y * 800 + 50, image.data() + (y * 800 + 50) * bytes, 128);
     }
     benchmark::ClobberMemory();
   }

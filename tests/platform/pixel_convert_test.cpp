@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "backends/pixel_convert.h"
+#include "x11/pixel_convert.h"
 
 namespace {
 
-using backends::Channel;
-using backends::ConvertPath;
-using backends::PixelFormat;
+using x11::Channel;
+using x11::ConvertPath;
+using x11::PixelFormat;
 
 struct FormatCase {
   const char* name;
@@ -56,7 +56,7 @@ struct Case {
   ConvertPath path;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.format.name << "/" << backends::NameOf(c.path); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.format.name << "/" << x11::NameOf(c.path); }
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -72,7 +72,7 @@ std::vector<Case> Cases() {
 std::vector<std::uint8_t> Scalar(const PixelFormat& f, const std::vector<std::uint32_t>& from) {
   std::vector<std::uint8_t> to(from.size() * static_cast<std::size_t>(f.bytesPerPixel));
   for (std::size_t i = 0; i < from.size(); ++i) {
-    backends::StorePixel(f, to.data(), static_cast<LONG>(i), backends::Convert(f, from[i]));
+    x11::StorePixel(f, to.data(), static_cast<LONG>(i), x11::Convert(f, from[i]));
   }
   return to;
 }
@@ -80,12 +80,12 @@ std::vector<std::uint8_t> Scalar(const PixelFormat& f, const std::vector<std::ui
 class ConvertTest : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    if (!backends::CanConvertOn(GetParam().path)) {
-      GTEST_SKIP() << "this build or processor does not take the " << backends::NameOf(GetParam().path) << " path";
+    if (!x11::CanConvertOn(GetParam().path)) {
+      GTEST_SKIP() << "this build or processor does not take the " << x11::NameOf(GetParam().path) << " path";
     }
-    ASSERT_TRUE(backends::UseConvertPath(GetParam().path));
+    ASSERT_TRUE(x11::UseConvertPath(GetParam().path));
   }
-  void TearDown() override { backends::UseConvertPath(ConvertPath::kPlain); }
+  void TearDown() override { x11::UseConvertPath(ConvertPath::kPlain); }
 };
 
 TEST_P(ConvertTest, EveryColourAsTheScalarConversionGivesIt) {
@@ -96,12 +96,12 @@ TEST_P(ConvertTest, EveryColourAsTheScalarConversionGivesIt) {
   }
   const std::vector<std::uint8_t> expected = Scalar(f, from);
   std::vector<std::uint8_t> got(expected.size(), 0xA5);
-  const backends::Conversion conversion = backends::ConversionOf(f);
+  const x11::Conversion conversion = x11::ConversionOf(f);
   // In runs of uneven lengths, as rows of the changed area come.
   const std::size_t bytes = static_cast<std::size_t>(f.bytesPerPixel);
   for (std::size_t at = 0, run = 1; at < from.size(); at += run, run = run % 997 + 7) {
     const std::size_t count = std::min(run, from.size() - at);
-    backends::ConvertRun(conversion, from.data() + at, got.data() + at * bytes, count);
+    x11::ConvertRun(conversion, from.data() + at, got.data() + at * bytes, count);
   }
   std::size_t wrong = 0;
   std::size_t first = 0;
@@ -116,7 +116,7 @@ TEST_P(ConvertTest, EveryColourAsTheScalarConversionGivesIt) {
 
 TEST_P(ConvertTest, RunsOfEveryLengthAtEveryAlignmentWriteTheirPixelsAndNothingElse) {
   const PixelFormat& f = GetParam().format.format;
-  const backends::Conversion conversion = backends::ConversionOf(f);
+  const x11::Conversion conversion = x11::ConversionOf(f);
   const auto bytes = static_cast<std::size_t>(f.bytesPerPixel);
   std::vector<std::uint32_t> from(80);
   for (std::size_t i = 0; i < from.size(); ++i) {
@@ -125,7 +125,7 @@ TEST_P(ConvertTest, RunsOfEveryLengthAtEveryAlignmentWriteTheirPixelsAndNothingE
   for (std::size_t count = 0; count <= 70; ++count) {
     for (std::size_t offset = 0; offset < 8; ++offset) {
       std::vector<std::uint8_t> got(offset + (count + 20) * bytes, 0xA5);
-      backends::ConvertRun(conversion, from.data() + 3, got.data() + offset, count);
+      x11::ConvertRun(conversion, from.data() + 3, got.data() + offset, count);
       std::vector<std::uint8_t> expected(got.size(), 0xA5);
       const std::vector<std::uint8_t> pixels = Scalar(
           f, std::vector<std::uint32_t>(from.begin() + 3, from.begin() + 3 + static_cast<std::ptrdiff_t>(count)));
@@ -139,15 +139,14 @@ TEST_P(ConvertTest, RunsOfEveryLengthAtEveryAlignmentWriteTheirPixelsAndNothingE
 // the rows' pixels converted, the bytes between them left as they were.
 TEST_P(ConvertTest, RowsOfARectangleAtTheirPitches) {
   const PixelFormat& f = GetParam().format.format;
-  const backends::Conversion conversion = backends::ConversionOf(f);
+  const x11::Conversion conversion = x11::ConversionOf(f);
   constexpr std::size_t kWidth = 37, kHeight = 5, kFromPitch = 50, kToPitch = 37 * 4 + 6;
   std::vector<std::uint32_t> from(kFromPitch * kHeight);
   for (std::size_t i = 0; i < from.size(); ++i) {
     from[i] = static_cast<std::uint32_t>(i * 0x01F3A5C7u);
   }
   std::vector<std::uint8_t> got(kToPitch * kHeight + 8, 0xA5);
-  backends::ConvertRows(conversion,
-                        backends::Rows{from.data() + 3, kFromPitch, got.data() + 1, kToPitch, kWidth, kHeight});
+  x11::ConvertRows(conversion, x11::Rows{from.data() + 3, kFromPitch, got.data() + 1, kToPitch, kWidth, kHeight});
   std::vector<std::uint8_t> expected(got.size(), 0xA5);
   for (std::size_t row = 0; row < kHeight; ++row) {
     const auto first = from.begin() + static_cast<std::ptrdiff_t>(row * kFromPitch + 3);
@@ -158,7 +157,7 @@ TEST_P(ConvertTest, RowsOfARectangleAtTheirPitches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, testing::ValuesIn(Cases()), [](const auto& info) {
-  return std::string(info.param.format.name) + "_" + backends::NameOf(info.param.path);
+  return std::string(info.param.format.name) + "_" + x11::NameOf(info.param.path);
 });
 
 }  // namespace

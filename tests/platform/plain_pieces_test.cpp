@@ -11,8 +11,8 @@
 
 namespace {
 
-using backends::PixelFormat;
 using x11::PieceOf;
+using x11::PixelFormat;
 using x11::PutRequestBytes;
 using x11::RowBytes;
 

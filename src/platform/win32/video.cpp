@@ -79,7 +79,7 @@ bool EnsureVideo() {
   if (windowSystem != nullptr) {
     return !displayLost;
   }
-  const windowing::Choice choice = windowing::ChooseSystem();
+  const windowing::Choice choice = windowing::ChooseSystem(windowing::Systems());
   if (choice.outcome != windowing::Choice::Outcome::Chosen) {
     return FailChoice(choice);
   }

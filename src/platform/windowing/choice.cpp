@@ -17,7 +17,7 @@ constexpr const char* kInvisible[] = {"dummy", "offscreen", "evdev"};
 // SDL_VIDEODRIVER: a list of names, any case, separated by commas, of which
 // the first that can start is taken. A system starts where it can be found;
 // a driver that shows no window is refused, and any other name passed over.
-Choice ChooseFrom(const char* list) {
+Choice ChooseFrom(std::span<const System* const> systems, const char* list) {
   Choice choice;
   choice.outcome = Choice::Outcome::NoneUsable;
   bool unfindable = false;
@@ -27,7 +27,7 @@ Choice ChooseFrom(const char* list) {
     const auto is = [name, length](const char* driver) {
       return std::strlen(driver) == length && strncasecmp(name, driver, length) == 0;
     };
-    for (const System* system : Systems()) {
+    for (const System* system : systems) {
       if (!is(system->name)) {
         continue;
       }
@@ -57,7 +57,7 @@ Choice ChooseFrom(const char* list) {
   }
   // What the first system that is not found by its environment needs, for
   // the line that says no system could start.
-  for (const System* system : Systems()) {
+  for (const System* system : systems) {
     char why[sizeof choice.why] = {};
     if (system->needs != nullptr && !system->Findable(why, sizeof why)) {
       choice.lacking = system;
@@ -69,13 +69,13 @@ Choice ChooseFrom(const char* list) {
 
 }  // namespace
 
-Choice ChooseSystem() {
+Choice ChooseSystem(std::span<const System* const> systems) {
   const char* list = std::getenv("SDL_VIDEODRIVER");
   if (list != nullptr && list[0] != '\0') {
-    return ChooseFrom(list);
+    return ChooseFrom(systems, list);
   }
   Choice choice;
-  for (const System* system : Systems()) {
+  for (const System* system : systems) {
     if (system->Named()) {
       if (!system->Findable(choice.why, sizeof choice.why)) {
         choice.outcome = Choice::Outcome::Unfindable;

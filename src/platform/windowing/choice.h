@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "windowing/system.h"
 
@@ -26,6 +27,7 @@ struct Choice {
   char why[160] = {};
 };
 
-Choice ChooseSystem();
+// The system to use of `systems`, the list in the order its systems are tried.
+Choice ChooseSystem(std::span<const System* const> systems);
 
 }  // namespace windowing

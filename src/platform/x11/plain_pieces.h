@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "backends/pixel_format.h"
+#include "x11/pixel_format.h"
 
 namespace x11 {
 
@@ -22,7 +22,7 @@ constexpr std::size_t kMostCoreRequestBytes = std::size_t{0xFFFF} * 4;
 
 // The bytes of a row of `pixels` in an image of `format`, padded to the
 // format's scanline pad.
-inline std::size_t RowBytes(const backends::PixelFormat& format, std::size_t pixels) {
+inline std::size_t RowBytes(const PixelFormat& format, std::size_t pixels) {
   const auto pad = static_cast<std::size_t>(format.scanlinePad);
   const std::size_t bits = pixels * static_cast<std::size_t>(format.bytesPerPixel) * 8;
   return (bits + pad - 1) / pad * pad / 8;
@@ -42,8 +42,7 @@ struct Piece {
   std::size_t rows = 0;
 };
 
-inline Piece PieceOf(const backends::PixelFormat& format, std::size_t width, std::size_t height,
-                     std::size_t maxRequestBytes) {
+inline Piece PieceOf(const PixelFormat& format, std::size_t width, std::size_t height, std::size_t maxRequestBytes) {
   if (width == 0 || height == 0 || maxRequestBytes < kPutImageHeaderBytes) {
     return {};
   }

@@ -22,13 +22,13 @@
 #include <new>
 
 #include "backends/frame_memory.h"
-#include "backends/pixel_convert.h"
-#include "backends/pixel_format.h"
 #include "backends/stale.h"
 #include "internal/frame_copy.h"
 #include "process/signals.h"
 #include "x11/connection.h"
 #include "x11/images.h"
+#include "x11/pixel_convert.h"
+#include "x11/pixel_format.h"
 #include "x11/plain_pieces.h"
 
 #if defined(__SSE2__)
@@ -39,14 +39,9 @@ namespace x11 {
 
 using backends::AddToStale;
 using backends::Backend;
-using backends::ChannelOf;
-using backends::Conversion;
-using backends::Convert;
 using backends::MakeWholeFrameStale;
 using backends::MapFrameMemory;
 using backends::OpenedBackend;
-using backends::PixelFormat;
-using backends::StorePixel;
 
 namespace {
 
@@ -392,14 +387,13 @@ void ConvertInto(PresentQueue& q, Image& image, const std::uint32_t* from, std::
   auto rows = static_cast<std::size_t>(area.bottom - area.top);
   if (q.memory == Memory::Plain || rowBytes > sizeof q.band) {
     // An image of the program's own (or rows wider than a band): converted in place.
-    backends::ConvertRows(q.conversion, backends::Rows{from, pitch, to, q.stride, width, rows});
+    ConvertRows(q.conversion, Rows{from, pitch, to, q.stride, width, rows});
     return;
   }
   const std::size_t bandRows = sizeof q.band / rowBytes;
   while (rows > 0) {
     const std::size_t n = std::min(bandRows, rows);
-    backends::ConvertRows(q.conversion,
-                          backends::Rows{from, pitch, q.band, static_cast<std::ptrdiff_t>(rowBytes), width, n});
+    ConvertRows(q.conversion, Rows{from, pitch, q.band, static_cast<std::ptrdiff_t>(rowBytes), width, n});
     for (std::size_t r = 0; r < n; ++r) {
       StreamBytes(to + static_cast<std::ptrdiff_t>(r) * q.stride, q.band + r * rowBytes, rowBytes);
     }
@@ -601,7 +595,7 @@ OpenedBackend OpenPresentQueue(const PresentTarget& target) {
   q->connection = x11::Connection();
   q->window = target.window;
   q->format = format;
-  q->conversion = backends::ConversionOf(format);
+  q->conversion = ConversionOf(format);
   const x11::SharedMemorySupport& shm = x11::SharedMemory();
   q->shmPresent = shm.present;
   q->shmFd = shm.byDescriptor;

@@ -5,12 +5,12 @@
 // for every lane, a shift of the whole vector by one count; the loop is
 // made for each number of terms each way, so that none costs a shift it
 // does not need.
-#include "backends/pixel_convert.h"
+#include "x11/pixel_convert.h"
 
 #include <cstring>
 #include <initializer_list>
 
-namespace backends {
+namespace x11 {
 
 namespace {
 
@@ -270,4 +270,4 @@ void ConvertRun(const Conversion& conversion, const std::uint32_t* from, std::ui
   ConvertRows(conversion, Rows{from, 0, to, 0, count, 1});
 }
 
-}  // namespace backends
+}  // namespace x11

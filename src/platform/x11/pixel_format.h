@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace backends {
+namespace x11 {
 
 // How the window's visual stores a pixel: X8R8G8B8 as it stands (the usual
 // 24-bit visual), or channels of other widths and places that each pixel is
@@ -64,4 +64,4 @@ inline void StorePixel(const PixelFormat& f, std::uint8_t* row, LONG x, std::uin
   }
 }
 
-}  // namespace backends
+}  // namespace x11

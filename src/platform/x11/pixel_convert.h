@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "backends/pixel_format.h"
+#include "x11/pixel_format.h"
 
-namespace backends {
+namespace x11 {
 
 // A term of a conversion: the source pixel shifted by `shift` bits (left
 // or right, as the list it is in says) and masked.
@@ -68,4 +68,4 @@ ConvertPath ActiveConvertPath();
 bool UseConvertPath(ConvertPath path);
 const char* NameOf(ConvertPath path);
 
-}  // namespace backends
+}  // namespace x11

@@ -728,19 +728,32 @@ HostileCompositor StartHostileCompositor(bool forTests) {
   return compositor;
 }
 
+namespace {
+
+std::map<std::string, long> ReadReport(const HostileCompositor& compositor) {
+  std::map<std::string, long> report;
+  std::ifstream in(compositor.runtimeDir + "/report");
+  std::string name;
+  long value = 0;
+  while (in >> name >> value) {
+    report[name] = value;
+  }
+  return report;
+}
+
+}  // namespace
+
 std::map<std::string, long> Report(HostileCompositor& compositor, bool withFrame) {
+  // The answer is the first report that counts more than the one there now:
+  // the compositor counts every report asked for, by whichever process (a
+  // test's child processes ask too, and a count of this process's own would
+  // take an older report for the answer).
+  const long before = ReadReport(compositor)["reports"];
   Tell(compositor, Command::Report, withFrame ? 1 : 0);
-  ++compositor.reports;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < end) {
-    std::map<std::string, long> report;
-    std::ifstream in(compositor.runtimeDir + "/report");
-    std::string name;
-    long value = 0;
-    while (in >> name >> value) {
-      report[name] = value;
-    }
-    if (report["reports"] >= compositor.reports) {
+    std::map<std::string, long> report = ReadReport(compositor);
+    if (report["reports"] > before) {
       return report;
     }
     usleep(10000);

@@ -29,7 +29,6 @@ struct HostileCompositor {
   int commands = -1;       // where commands go: kCommandBytes each
   std::string runtimeDir;  // XDG_RUNTIME_DIR for the client
   std::string socket;      // WAYLAND_DISPLAY for the client
-  long reports = 0;        // asked for so far
 };
 
 constexpr std::size_t kCommandBytes = 8;
